@@ -1,0 +1,172 @@
+#include "core/Unit1.h"
+
+#include "platform/forms/Layout.h"
+#include "platform/forms/SysUtils.h"
+#include "platform/win/Services.h"
+
+std::string AppDir;
+std::string LanguageFile;
+SYSTEMTIME LocalTimeSnapshot{};
+double RemainingSeconds = 0;
+double ProgressStep = 0;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr const char* kCaption = "Zumbel - ver. 1.08 beta";
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+  SetClientSize(312, 322);
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poScreenCenter);
+  windowIcon_.LoadFromFiles({":/zumbel/zumbel-16.png", ":/zumbel/zumbel-24.png",
+                             ":/zumbel/zumbel-32.png", ":/zumbel/zumbel-48.png"});
+  SetIcon(windowIcon_);
+  CreateDisplay();
+  CreateButtons();
+  CreateTimerSettings();
+  CreateProgressBars();
+  CreateUpdatePanel();
+  CreateComponents();
+  CreateMainMenu();
+  CreatePopupMenu();
+  SetMenu(MainMenu1);
+  OnShow = [this](TObject* sender) { FormShow(sender); };
+}
+
+void TForm1::CreateDisplay() {
+  Head = Make<TLabel>(this, {107, 8, 106, 29}, "ZUMBEL");
+  Timer = Make<TGroupBox>(this, {27, 45, 258, 49}, "", 2);
+  Tage = Make<TLabel>(Timer, {5, 8, 72, 36}, "000 :");
+  HOU = Make<TLabel>(Timer, {76, 8, 63, 36}, " 00 :");
+  MIN = Make<TLabel>(Timer, {139, 8, 63, 36}, " 00 :");
+  SEC = Make<TLabel>(Timer, {205, 8, 45, 36}, " 00");
+  Head->Font()->Set("Arial", 24, fsBold | fsUnderline, clMaroon);
+  SetFonts("Arial", 32, 0, clWindowText, Tage, HOU, MIN, SEC);
+}
+
+void TForm1::CreateButtons() {
+  Start = Make<TButton>(this, {51, 102, 75, 25}, "Start", 0);
+  Stop = Make<TButton>(this, {180, 102, 75, 25}, "Stop", 1);
+  Tray = Make<TButton>(this, {217, 281, 32, 17}, "Tray", 6);
+}
+
+void TForm1::CreateTimerSettings() {
+  Teinst = Make<TGroupBox>(this, {48, 134, 213, 171}, "Timer", 3);
+  CntDwn = Make<TRadioButton>(Teinst, {8, 16, 113, 17}, "Wecken in", 8);
+  se0 = MakeSpin(Teinst, {8, 33, 49, 26}, 0, 365, 10);
+  se1 = MakeSpin(Teinst, {64, 33, 41, 26}, 0, 24, 0);
+  se2 = MakeSpin(Teinst, {112, 33, 41, 26}, 0, 59, 1);
+  se3 = MakeSpin(Teinst, {160, 33, 41, 26}, 0, 59, 2);
+  Label3 = Make<TLabel>(Teinst, {8, 59, 197, 13}, "  Tagen      Stunden   Minuten  Sekunden");
+  Datum = Make<TRadioButton>(Teinst, {8, 80, 113, 17}, "Wecken am", 9);
+  Day = MakeSpin(Teinst, {8, 97, 41, 26}, 0, 31, 3);
+  Label1 = Make<TLabel>(Teinst, {51, 112, 3, 13}, ".");
+  Mont = MakeSpin(Teinst, {56, 97, 41, 26}, 0, 12, 4);
+  Label2 = Make<TLabel>(Teinst, {99, 112, 3, 13}, ".");
+  Year = MakeSpin(Teinst, {104, 97, 57, 26}, 2006, 3006, 5, 2006);
+  Label5 = Make<TLabel>(Teinst, {9, 124, 14, 13}, "um");
+  Stunde = MakeSpin(Teinst, {8, 139, 41, 26}, 0, 23, 6);
+  Label6 = Make<TLabel>(Teinst, {51, 145, 3, 13}, ":");
+  Minute = MakeSpin(Teinst, {56, 139, 41, 26}, 0, 59, 7);
+  am = Make<TLabel>(Teinst, {100, 136, 14, 13}, "am");
+  Label4 = Make<TLabel>(Teinst, {100, 150, 17, 13}, "Uhr");
+
+  CntDwn->SetChecked(true);
+  Year->SetEnabled(false);
+  Year->SetEditorEnabled(false);
+  SetFonts("MS Sans Serif", 11, fsBold, clWindowText, CntDwn, Datum);
+  SetFonts("Arial", 13, 0, clWindowText, se0, se1, se2, se3, Day, Mont, Year, Stunde, Minute);
+}
+
+void TForm1::CreateProgressBars() {
+  pbl = Make<TProgressBar>(this, {1, 3, 25, 310}, "", 5);
+  pbr = Make<TProgressBar>(this, {286, 3, 25, 310}, "", 4);
+  for (TProgressBar* bar : {pbl, pbr}) {
+    bar->SetOrientation(pbVertical);
+    bar->SetRange(0, 100);
+    bar->SetPosition(100);
+    bar->SetStep(100);
+  }
+}
+
+void TForm1::CreateUpdatePanel() {
+  update = Make<TPanel>(this, {44, 136, 225, 169}, "", 7);
+  Update1 = Make<TLabel>(update, {88, 8, 52, 16}, "Update");
+  ud1 = Make<TLabel>(update, {8, 32, 18, 13}, "ud1");
+  ud2 = Make<TLabel>(update, {8, 48, 18, 13}, "ud2");
+  ud3 = Make<TButton>(update, {8, 80, 209, 25}, "ud3", 0);
+  back = Make<TButton>(update, {80, 112, 65, 17}, "back", 2);
+  vinfo = Make<TButton>(update, {56, 136, 113, 17}, "vinfo", 1);
+
+  update->Hide();
+  back->Hide();
+  Update1->Font()->Set("MS Sans Serif", 13, fsBold);
+}
+
+void TForm1::CreateComponents() {
+  MediaPlayer1 = Make<TMediaPlayer>(this, {32, 8, 57, 30}, "", 8);
+  MediaPlayer1->Hide();
+  Timer1 = Create<TTimer>();
+  Timer1->SetEnabled(false);
+  MainMenu1 = Create<TMainMenu>();
+  PopupMenu1 = Create<TPopupMenu>();
+  TrayIcon1 = Create<TTrayIcon>();
+  TrayIcon1->SetHint("abc");
+  TrayIcon1->Icon()->LoadFromFiles({":/zumbel/tray-32.png"});
+  TrayIcon1->SetPopupMenu(PopupMenu1);
+}
+
+void TForm1::CreateMainMenu() {
+  D1 = MakeItem(MainMenu1, "Anwendung");
+  opt1 = MakeItem(D1, "Einstellungen");
+  Exit1 = MakeItem(D1, "&Exit");
+  Datei1 = MakeItem(MainMenu1, "&?");
+  updt = MakeItem(Datei1, "Update", false);
+  About1 = MakeItem(Datei1, "&About");
+}
+
+void TForm1::CreatePopupMenu() {
+  StartW = MakeItem(PopupMenu1, "Zumbel max.");
+  Start1 = MakeItem(PopupMenu1, "Start");
+  Stop1 = MakeItem(PopupMenu1, "Stop");
+  Exit2 = MakeItem(PopupMenu1, "Exit");
+}
+
+void TForm1::FormShow(TObject* /*Sender*/) {
+  AppDir = ExtractFileDir(platform::ProgramPath());
+  SetCaption(kCaption);
+  TrayIcon1->SetHint(Caption());
+  GetLocalTime(&LocalTimeSnapshot);
+  Year->SetMinValue(LocalTimeSnapshot.wYear);
+  Year->SetMaxValue(LocalTimeSnapshot.wYear + 1);
+  Year->SetValue(LocalTimeSnapshot.wYear);
+  TimeF();
+  Minute->SetValue(LocalTimeSnapshot.wMinute);
+}
+
+void TForm1::TimeF() {
+  const SYSTEMTIME& now = LocalTimeSnapshot;
+  if (TimeFormat == 1) {
+    // Month first, then the day; a 12-hour clock whose half the two labels show.
+    Mont->SetMaxValue(31);
+    Day->SetMaxValue(12);
+    Mont->SetValue(now.wDay);
+    Day->SetValue(now.wMonth);
+    Label4->SetCaption("pm");
+    am->SetCaption("am");
+    const bool afternoon = now.wHour >= 12;
+    Stunde->SetValue(afternoon ? now.wHour - 12 : now.wHour);
+    am->Font()->SetColor(afternoon ? clGray : clBlack);
+    Label4->Font()->SetColor(afternoon ? clBlack : clGray);
+    return;
+  }
+  Mont->SetMaxValue(12);
+  Day->SetMaxValue(31);
+  Label4->Font()->SetColor(clBlack);
+  am->SetCaption("");
+  Mont->SetValue(now.wMonth);
+  Day->SetValue(now.wDay);
+  Stunde->SetValue(now.wHour);
+}

@@ -1,0 +1,90 @@
+// Base classes of the form library: objects, components with owners, events and exceptions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// A component owns the components created with it as owner and destroys them, the last created
+// first, before itself.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  const std::string& Name() const { return name_; }
+  // The owned components in order of creation.
+  int ComponentCount() const { return static_cast<int>(owned_.size()); }
+  TComponent* Components(int index) const { return owned_.at(static_cast<std::size_t>(index)).get(); }
+  void SetName(const std::string& name) { name_ = name; }
+
+  // Creates a component owned by this one.
+  template <class T, class... Args>
+  T* Create(Args&&... args) {
+    auto child = std::make_unique<T>(this, std::forward<Args>(args)...);
+    T* raw = child.get();
+    Adopt(std::move(child));
+    return raw;
+  }
+
+ protected:
+  void DestroyOwned();
+
+ private:
+  void Adopt(std::unique_ptr<TComponent> child);
+
+  TComponent* owner_;
+  std::string name_;
+  std::vector<std::unique_ptr<TComponent>> owned_;
+};
+
+// Exceptions of the form library. Message() is what the standard error box shows.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EFOpenError : public Exception {
+  using Exception::Exception;
+};
+class EFCreateError : public Exception {
+  using Exception::Exception;
+};
+class EInOutError : public Exception {
+  using Exception::Exception;
+};
+class EOutOfResources : public Exception {
+  using Exception::Exception;
+};
+class EIniFileException : public Exception {
+  using Exception::Exception;
+};
+class EMCIDeviceError : public Exception {
+  using Exception::Exception;
+};
+
+namespace platform {
+
+// Runs an event handler. What it throws goes to Application->HandleException, which shows the
+// standard error box; the handler ends there and the program goes on.
+void Dispatch(const std::function<void()>& handler);
+// Runs `event` with `sender` through Dispatch; an unassigned event does nothing.
+void Fire(const TNotifyEvent& event, TObject* sender);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/forms/Controls.h"
+
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/forms/QtBridge.h"
+
+TControl::TControl(TComponent* owner)
+    : TComponent(owner), parent_(dynamic_cast<TWinControl*>(owner)) {
+  if (parent_) font_ = *parent_->Font();
+  font_.OnChange = [this] { FontChanged(); };
+}
+
+TControl::~TControl() {
+  // Children were destroyed first (they were created later), so the widget has no control
+  // below it any more; Qt deletes what is left of its own children.
+  DestroyOwned();
+  delete widget_;
+}
+
+void TControl::AttachWidget(QWidget* widget) {
+  widget_ = widget;
+  QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
+  widget_->setGeometry(left_, top_, width_, height_);
+  widget_->setEnabled(enabled_);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (widget_) widget_->setGeometry(left, top, width, height);
+}
+
+void TControl::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  CaptionChanged();
+}
+
+bool TControl::Visible() const { return widget_ && !widget_->isHidden(); }
+
+void TControl::SetVisible(bool visible) {
+  if (widget_) widget_->setVisible(visible);
+}
+
+void TControl::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (widget_) widget_->setEnabled(enabled);
+}
+
+void TControl::SetHint(const std::string& hint) {
+  hint_ = hint;
+  if (widget_) widget_->setToolTip(platform::ToQ(hint));
+}
+
+void TControl::SetCursor(TCursor cursor) {
+  if (!widget_) return;
+  widget_->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TControl::Click() { platform::Fire(OnClick, this); }
+
+void TControl::FontChanged() {
+  if (!widget_) return;
+  widget_->setFont(platform::ToQFont(font_));
+  QPalette palette = widget_->palette();
+  const QColor color = platform::ToQColor(font_.Color());
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+  }
+  widget_->setPalette(palette);
+}
+
+void TWinControl::SetTabStop(bool stop) {
+  tabStop_ = stop;
+  if (Widget() && !stop) Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+void TWinControl::SetFocus() {
+  if (Widget()) Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }
+
+std::vector<TWinControl*> TWinControl::TabList() const {
+  std::vector<TWinControl*> list;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TWinControl*>(Components(i))) list.push_back(control);
+  }
+  std::stable_sort(list.begin(), list.end(), [](const TWinControl* a, const TWinControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  return list;
+}
+
+namespace platform {
+
+namespace {
+
+void CollectTabStops(const TWinControl* parent, std::vector<QWidget*>& chain) {
+  for (TWinControl* control : parent->TabList()) {
+    QWidget* widget = control->Widget();
+    if (!widget) continue;
+    if (control->TabStop() && widget->focusPolicy() != Qt::NoFocus) {
+      // A composite widget takes the focus through its focus proxy (the editor of a spin box).
+      chain.push_back(widget->focusProxy() ? widget->focusProxy() : widget);
+    }
+    CollectTabStops(control, chain);
+  }
+}
+
+}  // namespace
+
+void ApplyTabOrder(TWinControl* root) {
+  std::vector<QWidget*> chain;
+  CollectTabStops(root, chain);
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+}  // namespace platform

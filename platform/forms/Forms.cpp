@@ -1,0 +1,237 @@
+#include "platform/forms/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "platform/forms/Menus.h"
+#include "platform/forms/QtBridge.h"
+#include "platform/win/Windows.h"
+
+TApplication* Application = nullptr;
+
+// ---- TForm
+
+namespace {
+
+// The top-level window of a form: it reports closing and minimizing to the form library.
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(TForm* form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    platform::Dispatch([this] { form_->Close(); });
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !Application ||
+        Application->MainForm() != form_) {
+      return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const bool wasMinimized = (change->oldState() & Qt::WindowMinimized) != 0;
+    if (isMinimized() && !wasMinimized) platform::Fire(Application->OnMinimize, Application);
+    if (!isMinimized() && wasMinimized) platform::Fire(Application->OnRestore, Application);
+  }
+
+ private:
+  TForm* form_;
+};
+
+}  // namespace
+
+struct TForm::Impl {
+  FormWindow* frame = nullptr;
+  QWidget* client = nullptr;
+};
+
+TForm::TForm(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Impl>()) {
+  impl_->frame = new FormWindow(this);
+  impl_->client = new QWidget(impl_->frame);
+  impl_->frame->setAttribute(Qt::WA_QuitOnClose, false);
+  AttachWidget(impl_->frame);
+  SetTabStop(false);
+  SetBorderStyle(bsSingle);
+  SetColor(clBtnFace);
+  Font()->Set("MS Sans Serif", 11);
+}
+
+TForm::~TForm() {
+  // Controls and menus go first, while the frame that holds their widgets still exists.
+  DestroyOwned();
+}
+
+QWidget* TForm::ClientWidget() const { return impl_->client; }
+
+void TForm::SetClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+  UpdateFrameSize();
+}
+
+void TForm::UpdateFrameSize() {
+  const int menuHeight = menu_ ? menu_->Bar()->sizeHint().height() : 0;
+  if (menu_) menu_->Bar()->setGeometry(0, 0, clientWidth_, menuHeight);
+  impl_->client->setGeometry(0, menuHeight, clientWidth_, clientHeight_);
+  impl_->frame->setFixedSize(clientWidth_, clientHeight_ + menuHeight);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  borderStyle_ = style;
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint;
+  if (style == bsToolWindow) flags |= Qt::Tool;
+  impl_->frame->setWindowFlags(flags);
+}
+
+void TForm::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  if (menu_) menu_->Bar()->setParent(impl_->frame);
+  UpdateFrameSize();
+}
+
+void TForm::SetIcon(const TIcon& icon) { impl_->frame->setWindowIcon(platform::IconImage(icon.Handle())); }
+
+void TForm::SetColor(TColor color) {
+  QPalette palette = impl_->frame->palette();
+  palette.setColor(QPalette::Window, platform::ToQColor(color));
+  impl_->frame->setPalette(palette);
+}
+
+void TForm::CaptionChanged() { impl_->frame->setWindowTitle(platform::ToQ(Caption())); }
+
+bool TForm::Visible() const { return impl_->frame->isVisible(); }
+
+void TForm::SetVisible(bool visible) {
+  if (!visible) {
+    impl_->frame->hide();
+    return;
+  }
+  if (!Visible()) {
+    platform::ApplyTabOrder(this);
+    PlaceOnFirstShow();
+    platform::Fire(OnShow, this);
+    impl_->frame->show();
+  }
+  BringToFront();
+}
+
+void TForm::BringToFront() {
+  impl_->frame->raise();
+  impl_->frame->activateWindow();
+}
+
+void TForm::Close() {
+  if (Application && Application->MainForm() == this) Application->Terminate();
+  SetVisible(false);
+}
+
+void TForm::PlaceOnFirstShow() {
+  if (placed_ || position_ == poDesigned) return;
+  placed_ = true;
+  QRect area;
+  if (position_ == poMainFormCenter && Application && Application->MainForm() &&
+      Application->MainForm() != this && Application->MainForm()->Visible()) {
+    area = Application->MainForm()->Widget()->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  const QSize size = impl_->frame->size();
+  impl_->frame->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+}
+
+// ---- TApplication
+
+TApplication::TApplication()
+    : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  DeallocateHWnd(handle_);
+}
+
+void TApplication::Initialize() {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // The layouts were drawn for fonts of Arial's widths; its metric twin keeps every caption
+  // inside its control, where the wider default sans would cut some.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+void TApplication::Run() {
+  if (!mainForm_ || terminated_) return;
+  running_ = true;
+  mainForm_->Show();
+  if (!terminated_) QApplication::exec();
+  running_ = false;
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (running_) QApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::HandleException(const std::exception& error) { ShowException(error.what()); }
+
+void TApplication::ShowException(const std::string& message) {
+  MessageBoxA(nullptr, message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::Minimize() {
+  if (mainForm_) mainForm_->Widget()->showMinimized();
+}
+
+void TApplication::Restore() {
+  if (mainForm_) mainForm_->Widget()->showNormal();
+}
+
+void TApplication::DestroyForms() {
+  mainForm_ = nullptr;
+  DestroyOwned();
+}
+
+namespace platform {
+
+QtRuntime::QtRuntime(int& argc, char** argv) {
+  if (QApplication::instance()) return;
+  app_ = std::make_unique<QApplication>(argc, argv);
+}
+
+QtRuntime::~QtRuntime() = default;
+
+namespace {
+std::unique_ptr<TApplication> applicationHolder;
+}  // namespace
+
+void CreateApplication() {
+  applicationHolder = std::make_unique<TApplication>();
+  Application = applicationHolder.get();
+}
+
+void DestroyApplication() {
+  if (applicationHolder) applicationHolder->DestroyForms();
+  applicationHolder.reset();
+  Application = nullptr;
+}
+
+bool AnyFormVisible() {
+  if (!Application) return false;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    auto* form = dynamic_cast<TForm*>(Application->Components(i));
+    if (form && form->Visible()) return true;
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/forms/Graphics.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <map>
+
+#include "platform/forms/QtBridge.h"
+
+void TFont::SetName(const std::string& name) {
+  name_ = name;
+  Changed();
+}
+
+void TFont::SetHeight(int pixels) {
+  height_ = pixels;
+  Changed();
+}
+
+void TFont::SetStyle(TFontStyles style) {
+  style_ = style;
+  Changed();
+}
+
+void TFont::SetColor(TColor color) {
+  color_ = color;
+  Changed();
+}
+
+void TFont::Set(const std::string& name, int pixels, TFontStyles style, TColor color) {
+  name_ = name;
+  height_ = pixels;
+  style_ = style;
+  color_ = color;
+  Changed();
+}
+
+void TFont::Changed() {
+  if (OnChange) OnChange();
+}
+
+namespace {
+
+// Icon images by handle, shared by the icons that took them over.
+struct IconEntry {
+  QIcon image;
+  int users = 0;
+};
+std::map<HICON, IconEntry>& IconTable() {
+  static std::map<HICON, IconEntry> table;
+  return table;
+}
+std::uintptr_t nextIcon = 1;
+
+void Release(HICON handle) {
+  auto& table = IconTable();
+  const auto it = table.find(handle);
+  if (it != table.end() && --it->second.users == 0) table.erase(it);
+}
+
+}  // namespace
+
+TIcon::TIcon() = default;
+
+TIcon::~TIcon() { Release(handle_); }
+
+void TIcon::Assign(const TIcon& other) {
+  if (&other == this || other.handle_ == handle_) return;
+  Release(handle_);
+  handle_ = other.handle_;
+  if (handle_) ++IconTable()[handle_].users;
+}
+
+void TIcon::LoadFromFiles(std::initializer_list<const char*> files) {
+  QIcon image;
+  for (const char* file : files) image.addFile(QString::fromUtf8(file));
+  Release(handle_);
+  handle_ = reinterpret_cast<HICON>(nextIcon++);
+  IconTable()[handle_] = IconEntry{image, 1};
+}
+
+bool TIcon::Empty() const { return handle_ == nullptr; }
+
+namespace platform {
+
+QColor ToQColor(TColor color) {
+  if (color == clWindowText) return QApplication::palette().color(QPalette::WindowText);
+  if (color == clBtnFace) return QApplication::palette().color(QPalette::Window);
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFont& font) {
+  // Missing families are substituted as TApplication::Initialize sets up.
+  QFont qfont(ToQ(font.Name()));
+  qfont.setPixelSize(font.Height());
+  qfont.setBold((font.Style() & fsBold) != 0);
+  qfont.setItalic((font.Style() & fsItalic) != 0);
+  qfont.setUnderline((font.Style() & fsUnderline) != 0);
+  qfont.setStrikeOut((font.Style() & fsStrikeOut) != 0);
+  return qfont;
+}
+
+QIcon IconImage(HICON handle) {
+  const auto& table = IconTable();
+  const auto it = table.find(handle);
+  return it == table.end() ? QIcon() : it->second.image;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/forms/IniFiles.h"
+
+#include "platform/forms/Classes.h"
+#include "platform/forms/SysUtils.h"
+#include "platform/win/IniText.h"
+#include "platform/win/Windows.h"
+
+struct TIniFile::Cache {
+  platform::ini::Document document;
+};
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+TIniFile::~TIniFile() = default;
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  // One read of the file serves every lookup until the next write.
+  if (!cache_) cache_ = std::make_unique<Cache>(Cache{platform::ini::Document::Load(fileName_)});
+  const auto value = cache_->document.Lookup(section, key);
+  return platform::TruncateUtf8(value ? *value : defaultValue, platform::ini::kMaxValue);
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                          int defaultValue) const {
+  const std::string text = ReadString(section, key, "");
+  return StrToIntDef(text, defaultValue);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
+                        bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  cache_.reset();
+  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                  fileName_.c_str())) {
+    throw EIniFileException("Unable to write to " + fileName_);
+  }
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}

@@ -1,0 +1,481 @@
+#include "platform/forms/StdCtrls.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+
+#include "platform/forms/QtBridge.h"
+#include "platform/forms/SysUtils.h"
+
+using platform::FromQ;
+using platform::ToQ;
+
+namespace {
+
+QWidget* ParentWidget(TComponent* owner) {
+  auto* parent = dynamic_cast<TWinControl*>(owner);
+  return parent ? parent->ClientWidget() : nullptr;
+}
+
+}  // namespace
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+  auto* label = new QLabel(ParentWidget(owner));
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  AttachWidget(label);
+}
+
+void TLabel::CaptionChanged() {
+  static_cast<QLabel*>(Widget())->setText(ToQ(Caption()));
+  Fit();
+}
+
+void TLabel::FontChanged() {
+  TControl::FontChanged();
+  Fit();
+}
+
+void TLabel::Fit() {
+  QWidget* label = Widget();
+  const QSize needed = label->sizeHint();
+  label->setGeometry(Left(), Top(), std::max(Width(), needed.width()),
+                     std::max(Height(), needed.height()));
+}
+
+// ---- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+  auto* button = new QPushButton(ParentWidget(owner));
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+  AttachWidget(button);
+}
+
+void TButton::CaptionChanged() { static_cast<QPushButton*>(Widget())->setText(ToQ(Caption())); }
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+  auto* box = new QCheckBox(ParentWidget(owner));
+  QObject::connect(box, &QCheckBox::clicked, [this] { platform::Fire(OnClick, this); });
+  AttachWidget(box);
+}
+
+bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+
+void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+
+void TCheckBox::Click() {
+  SetChecked(!Checked());
+  platform::Fire(OnClick, this);
+}
+
+void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(ToQ(Caption())); }
+
+// ---- TRadioButton
+
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
+  auto* button = new QRadioButton(ParentWidget(owner));
+  QObject::connect(button, &QRadioButton::clicked, [this] { platform::Fire(OnClick, this); });
+  AttachWidget(button);
+}
+
+bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+
+void TRadioButton::SetChecked(bool checked) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  // An exclusive radio button cannot be unchecked on its own.
+  button->setAutoExclusive(checked);
+  button->setChecked(checked);
+  button->setAutoExclusive(true);
+}
+
+void TRadioButton::Click() {
+  SetChecked(true);
+  platform::Fire(OnClick, this);
+}
+
+void TRadioButton::CaptionChanged() {
+  static_cast<QRadioButton*>(Widget())->setText(ToQ(Caption()));
+}
+
+// ---- TGroupBox, TPanel
+
+TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
+  AttachWidget(new QGroupBox(ParentWidget(owner)));
+  SetTabStop(false);
+}
+
+void TGroupBox::CaptionChanged() { static_cast<QGroupBox*>(Widget())->setTitle(ToQ(Caption())); }
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
+  auto* frame = new QFrame(ParentWidget(owner));
+  frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  AttachWidget(frame);
+  SetTabStop(false);
+}
+
+void TPanel::SetBevelInner(TBevelCut bevel) {
+  auto* frame = static_cast<QFrame*>(Widget());
+  frame->setFrameShadow(bevel == bvLowered ? QFrame::Sunken : QFrame::Raised);
+  frame->setLineWidth(bevel == bvNone ? 1 : 2);
+}
+
+// ---- TEdit
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
+  AttachWidget(new QLineEdit(ParentWidget(owner)));
+}
+
+std::string TEdit::Text() const { return FromQ(static_cast<QLineEdit*>(Widget())->text()); }
+
+void TEdit::SetText(const std::string& text) {
+  static_cast<QLineEdit*>(Widget())->setText(ToQ(text));
+}
+
+void TEdit::SetPasswordChar(char c) {
+  auto* edit = static_cast<QLineEdit*>(Widget());
+  edit->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+  if (c) {
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
+                            .arg(static_cast<int>(static_cast<unsigned char>(c))));
+  }
+}
+
+void TEdit::SetReadOnly(bool readOnly) { static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly); }
+
+void TEdit::SetMaxLength(int length) {
+  static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
+}
+
+// ---- TMemo
+
+namespace {
+
+constexpr int kMemoMargin = 2;
+
+// Keeps what the user types within the memo's MaxLength.
+class MemoEdit : public QPlainTextEdit {
+ public:
+  MemoEdit(QWidget* parent, const TMemo* memo) : QPlainTextEdit(parent), memo_(memo) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(kMemoMargin);
+    connect(document(), &QTextDocument::contentsChange, this, &MemoEdit::Limit);
+  }
+  bool programmatic = false;
+
+ private:
+  void Limit(int position, int /*removed*/, int added) {
+    const int limit = memo_->MaxLength();
+    if (programmatic || limit <= 0 || added <= 0) return;
+    const int excess = document()->characterCount() - 1 - limit;
+    if (excess <= 0) return;
+    QTextCursor cursor(document());
+    const int end = position + added;
+    cursor.setPosition(std::max(position, end - excess));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    programmatic = true;
+    cursor.removeSelectedText();
+    programmatic = false;
+  }
+  const TMemo* memo_;
+};
+
+}  // namespace
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner) {
+  AttachWidget(new MemoEdit(ParentWidget(owner), this));
+}
+
+std::vector<std::string> TMemo::Lines() const {
+  auto* edit = static_cast<MemoEdit*>(Widget());
+  const QString text = edit->toPlainText();
+  if (text.isEmpty()) return {};
+  edit->ensurePolished();
+  const qreal width = Width() - 2 * edit->frameWidth() - 2 * kMemoMargin;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  std::vector<std::string> lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QTextLayout layout(paragraph, edit->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+    }
+    layout.endLayout();
+    if (layout.lineCount() == 0) lines.emplace_back();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+      const QTextLine line = layout.lineAt(i);
+      // A wrapped line ends with the blank it was broken at; the memo does not show it.
+      QString shown = paragraph.mid(line.textStart(), line.textLength());
+      if (i + 1 < layout.lineCount()) {
+        while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+      }
+      lines.push_back(FromQ(shown));
+    }
+  }
+  return lines;
+}
+
+void TMemo::SetLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  SetText(text);
+}
+
+void TMemo::SetLine(std::size_t index, const std::string& text) {
+  auto lines = Lines();
+  if (lines.size() <= index) lines.resize(index + 1);
+  lines[index] = text;
+  SetLines(lines);
+}
+
+std::string TMemo::Text() const {
+  return FromQ(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
+}
+
+void TMemo::SetText(const std::string& text) {
+  auto* edit = static_cast<MemoEdit*>(Widget());
+  edit->programmatic = true;
+  edit->setPlainText(ToQ(text));
+  edit->programmatic = false;
+}
+
+// ---- TComboBox
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+  auto* box = new QComboBox(ParentWidget(owner));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  AttachWidget(box);
+}
+
+std::string TComboBox::Text() const {
+  return FromQ(static_cast<QComboBox*>(Widget())->currentText());
+}
+
+void TComboBox::SetText(const std::string& text) {
+  static_cast<QComboBox*>(Widget())->setEditText(ToQ(text));
+}
+
+std::vector<std::string> TComboBox::Items() const {
+  auto* box = static_cast<QComboBox*>(Widget());
+  std::vector<std::string> items;
+  for (int i = 0; i < box->count(); ++i) items.push_back(FromQ(box->itemText(i)));
+  return items;
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  const QString text = box->currentText();
+  box->clear();
+  for (const auto& item : items) box->addItem(ToQ(item));
+  box->setEditText(text);
+}
+
+void TComboBox::SetItem(int index, const std::string& text) {
+  auto* box = static_cast<QComboBox*>(Widget());
+  const QString editText = box->currentText();
+  box->setItemText(index, ToQ(text));
+  box->setEditText(editText);
+}
+
+// ---- TImage
+
+TImage::TImage(TComponent* owner) : TControl(owner) {
+  auto* picture = new QLabel(ParentWidget(owner));
+  picture->setAlignment(Qt::AlignCenter);
+  AttachWidget(picture);
+}
+
+void TImage::LoadFromFile(const std::string& path) {
+  static_cast<QLabel*>(Widget())->setPixmap(QPixmap(ToQ(path)));
+}
+
+// ---- TProgressBar
+
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {
+  auto* bar = new QProgressBar(ParentWidget(owner));
+  bar->setTextVisible(false);
+  bar->setRange(min_, max_);
+  bar->setValue(position_);
+  AttachWidget(bar);
+  SetTabStop(false);
+}
+
+void TProgressBar::SetOrientation(TProgressBarOrientation orientation) {
+  static_cast<QProgressBar*>(Widget())->setOrientation(orientation == pbVertical ? Qt::Vertical
+                                                                                 : Qt::Horizontal);
+}
+
+void TProgressBar::SetRange(int min, int max) {
+  min_ = min;
+  max_ = max;
+  static_cast<QProgressBar*>(Widget())->setRange(min, max);
+  SetPosition(position_);
+}
+
+void TProgressBar::SetPosition(int position) {
+  position_ = std::clamp(position, min_, max_);
+  static_cast<QProgressBar*>(Widget())->setValue(position_);
+}
+
+// ---- TSpinEdit
+
+namespace {
+
+// A spin box that keeps whatever number-like text is typed and leaves reading it to TSpinEdit.
+class SpinBox : public QAbstractSpinBox {
+ public:
+  SpinBox(QWidget* parent, TSpinEdit* spin) : QAbstractSpinBox(parent), spin_(spin) {
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setKeyboardTracking(true);
+  }
+  QValidator::State validate(QString& input, int& /*pos*/) const override {
+    for (const QChar c : input) {
+      if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('+')) {
+        return QValidator::Invalid;
+      }
+    }
+    return QValidator::Acceptable;
+  }
+  void fixup(QString& /*input*/) const override {}
+  void stepBy(int steps) override {
+    spin_->SetValue(spin_->Value() + steps * spin_->Increment());
+  }
+  void SetEditable(bool editable) { lineEdit()->setReadOnly(!editable); }
+
+ protected:
+  StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+ private:
+  TSpinEdit* spin_;
+};
+
+}  // namespace
+
+TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
+  auto* box = new SpinBox(ParentWidget(owner), this);
+  AttachWidget(box);
+  SetText("0");
+}
+
+int TSpinEdit::Clamp(int value) const {
+  if (maxValue_ == minValue_) return value;
+  return std::clamp(value, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
+}
+
+int TSpinEdit::Value() const {
+  int value = 0;
+  if (!TryStrToInt(Text(), value)) return minValue_;
+  return Clamp(value);
+}
+
+void TSpinEdit::SetValue(int value) { SetText(IntToStr(Clamp(value))); }
+
+void TSpinEdit::SetEditorEnabled(bool enabled) {
+  editorEnabled_ = enabled;
+  static_cast<SpinBox*>(Widget())->SetEditable(enabled);
+}
+
+std::string TSpinEdit::Text() const {
+  return FromQ(static_cast<QAbstractSpinBox*>(Widget())->text());
+}
+
+void TSpinEdit::SetText(const std::string& text) {
+  auto* box = static_cast<SpinBox*>(Widget());
+  box->findChild<QLineEdit*>()->setText(ToQ(text));
+}
+
+// ---- TPageControl, TTabSheet
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
+  AttachWidget(new QTabWidget(ParentWidget(owner)));
+}
+
+QWidget* TPageControl::ClientWidget() const { return Widget(); }
+
+int TPageControl::PageCount() const { return static_cast<int>(pages_.size()); }
+
+TTabSheet* TPageControl::Pages(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+
+TTabSheet* TPageControl::ActivePage() const {
+  const int index = static_cast<QTabWidget*>(Widget())->currentIndex();
+  return index < 0 ? nullptr : pages_.at(static_cast<std::size_t>(index));
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  static_cast<QTabWidget*>(Widget())->setCurrentWidget(page->Widget());
+}
+
+void TPageControl::AddPage(TTabSheet* page) {
+  pages_.push_back(page);
+  static_cast<QTabWidget*>(Widget())->addTab(page->Widget(), ToQ(page->Caption()));
+}
+
+TTabSheet::TTabSheet(TComponent* owner)
+    : TWinControl(owner), pageControl_(dynamic_cast<TPageControl*>(owner)) {
+  AttachWidget(new QWidget);
+  SetTabStop(false);
+  if (pageControl_) pageControl_->AddPage(this);
+}
+
+void TTabSheet::CaptionChanged() {
+  if (!pageControl_) return;
+  auto* tabs = static_cast<QTabWidget*>(pageControl_->Widget());
+  tabs->setTabText(tabs->indexOf(Widget()), ToQ(Caption()));
+}
+
+// ---- TTimer
+
+struct TTimer::Impl {
+  QTimer timer;
+};
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>()) {
+  impl_->timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&impl_->timer, &QTimer::timeout, [this] { platform::Fire(OnTimer, this); });
+  Restart();
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Restart();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+  interval_ = milliseconds;
+  Restart();
+}
+
+void TTimer::Restart() {
+  impl_->timer.stop();
+  if (enabled_ && interval_ > 0) impl_->timer.start(static_cast<int>(interval_));
+}

@@ -1,0 +1,169 @@
+// The recording services behind the test seams.
+#include "platform/testing/testing.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+
+#include "platform/forms/Classes.h"
+#include "platform/forms/Forms.h"
+#include "platform/win/Services.h"
+
+namespace platform::testing {
+
+namespace {
+
+struct DialogAnswer {
+  bool confirmed;
+  std::string file;
+  int filterIndex;
+};
+
+// Everything the seams record or have been told to answer.
+struct State {
+  SYSTEMTIME time{2026, 1, 4, 1, 12, 0, 0, 0};
+  bool realClock = false;
+  std::vector<MessageBoxCall> messageBoxes;
+  std::vector<unsigned> sleeps;
+  std::vector<ShellExecuteCall> shellExecutes;
+  std::vector<NotifyIconCall> notifyIcons;
+  bool notifyResult = true;
+  bool notificationArea = true;
+  std::vector<MediaCall> mediaCalls;
+  std::string mediaOpenFailure;
+  std::string openFile;
+  std::optional<DialogAnswer> dialogAnswer;
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+class TestClock : public Clock {
+ public:
+  SYSTEMTIME LocalTime() override {
+    return TheState().realClock ? real_->LocalTime() : TheState().time;
+  }
+  void Sleep(unsigned milliseconds) override { TheState().sleeps.push_back(milliseconds); }
+
+ private:
+  std::unique_ptr<Clock> real_ = std::move(RealServices().clock);
+};
+
+class RecordingMessageBoxes : public MessageBoxes {
+ public:
+  int Show(const std::string& text, const std::string& caption, unsigned flags) override {
+    TheState().messageBoxes.push_back({text, caption, flags});
+    return IDOK;
+  }
+};
+
+class RecordingShell : public Shell {
+ public:
+  bool Execute(const std::string& verb, const std::string& file, const std::string& parameters,
+               const std::string& directory, int showCmd) override {
+    TheState().shellExecutes.push_back({verb, file, parameters, directory, showCmd});
+    return true;
+  }
+};
+
+class RecordingNotifyArea : public NotifyArea {
+ public:
+  bool Notify(unsigned message, const NOTIFYICONDATA& data) override {
+    TheState().notifyIcons.push_back({message, data});
+    return TheState().notifyResult;
+  }
+  bool Available() override { return TheState().notificationArea; }
+};
+
+class RecordingMedia : public Media {
+ public:
+  void Open(const std::string& file) override {
+    TheState().mediaCalls.push_back({"open", file});
+    if (!TheState().mediaOpenFailure.empty()) throw EMCIDeviceError(TheState().mediaOpenFailure);
+    TheState().openFile = file;
+  }
+  void Play() override { TheState().mediaCalls.push_back({"play", TheState().openFile}); }
+  void Close() override {
+    TheState().mediaCalls.push_back({"close", TheState().openFile});
+    TheState().openFile.clear();
+  }
+};
+
+class ScriptedFileDialog : public FileDialog {
+ public:
+  bool Execute(OpenDialogRequest& request) override {
+    auto& answer = TheState().dialogAnswer;
+    if (!answer) return false;
+    const DialogAnswer given = *answer;
+    answer.reset();
+    if (!given.confirmed) return false;
+    request.fileName = given.file;
+    request.filterIndex = given.filterIndex;
+    return true;
+  }
+};
+
+bool recordingInstalled = false;
+
+}  // namespace
+
+void InstallRecordingServices() {
+  if (recordingInstalled) return;
+  ServiceSet set;
+  set.clock = std::make_unique<TestClock>();
+  set.messageBoxes = std::make_unique<RecordingMessageBoxes>();
+  set.shell = std::make_unique<RecordingShell>();
+  set.notifyArea = std::make_unique<RecordingNotifyArea>();
+  set.media = std::make_unique<RecordingMedia>();
+  set.fileDialog = std::make_unique<ScriptedFileDialog>();
+  InstallServices(std::move(set));
+  recordingInstalled = true;
+}
+
+void RestoreRealServices() {
+  TheState() = State{};
+  if (!recordingInstalled) return;
+  InstallServices(RealServices());
+  recordingInstalled = false;
+}
+
+void SetLocalTime(const SYSTEMTIME& time) {
+  TheState().time = time;
+  TheState().realClock = false;
+}
+
+void UseRealClock() { TheState().realClock = true; }
+
+std::vector<MessageBoxCall>& MessageBoxes() { return TheState().messageBoxes; }
+std::vector<unsigned>& Sleeps() { return TheState().sleeps; }
+std::vector<ShellExecuteCall>& ShellExecutes() { return TheState().shellExecutes; }
+std::vector<NotifyIconCall>& NotifyIcons() { return TheState().notifyIcons; }
+void SetNotifyIconResult(bool accepted) { TheState().notifyResult = accepted; }
+void SetNotificationAreaAvailable(bool available) { TheState().notificationArea = available; }
+std::vector<MediaCall>& MediaCalls() { return TheState().mediaCalls; }
+void FailMediaOpen(const std::string& message) { TheState().mediaOpenFailure = message; }
+
+void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex) {
+  TheState().dialogAnswer = DialogAnswer{confirmed, file, filterIndex};
+}
+
+void SendTrayMessage(unsigned mouseMessage) {
+  const auto& calls = TheState().notifyIcons;
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+    if (it->message != NIM_ADD) continue;
+    SendMessageA(it->data.hWnd, it->data.uCallbackMessage, it->data.uID,
+                 static_cast<LPARAM>(mouseMessage));
+    return;
+  }
+}
+
+void ProcessEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool Terminated() { return Application && Application->Terminated(); }
+
+}  // namespace platform::testing

@@ -1,0 +1,78 @@
+// Test seams: run the program without a message loop and with the system services replaced by
+// recording ones. While booted no box is shown, nothing is started, no sound plays and the clock
+// stands where the test puts it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/Windows.h"
+
+namespace platform::testing {
+
+// What the program main block does, minus the message loop: initialise the application (title
+// "Zumbel"), create Form1 ... Form6 in order and show Form1, so that FormShow runs, with the
+// program's own path taken as appDir + "/zumbel". Installs the recording services first.
+// Defined by the program, since it runs the program's own start-up.
+void Boot(const std::string& appDir);
+// Destroys everything and resets every global and every record, so the next Boot starts clean.
+void Shutdown();
+
+// GetLocalTime answers this until UseRealClock().
+void SetLocalTime(const SYSTEMTIME& time);
+void UseRealClock();
+
+struct MessageBoxCall {
+  std::string text, caption;
+  unsigned flags;
+};
+// Every MessageBoxA and every application error box (flags with MB_ICONERROR).
+std::vector<MessageBoxCall>& MessageBoxes();
+
+// Sleep records the milliseconds and returns at once.
+std::vector<unsigned>& Sleeps();
+
+struct ShellExecuteCall {
+  std::string verb, file, parameters, directory;
+  int showCmd;
+};
+// Recorded, nothing started.
+std::vector<ShellExecuteCall>& ShellExecutes();
+
+struct NotifyIconCall {
+  unsigned message;
+  NOTIFYICONDATA data;
+};
+std::vector<NotifyIconCall>& NotifyIcons();
+// The shell refuses (false) or accepts (true) the notification-icon calls that follow.
+void SetNotifyIconResult(bool accepted);
+// Whether the desktop reports a notification area (true unless set otherwise).
+void SetNotificationAreaAvailable(bool available);
+
+struct MediaCall {
+  std::string command;  // "open", "play" or "close"
+  std::string file;
+};
+std::vector<MediaCall>& MediaCalls();
+// Every following open fails with this message, until FailMediaOpen("").
+void FailMediaOpen(const std::string& message);
+
+// What the next TOpenDialog::Execute answers, without showing a dialog.
+void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex);
+
+// Delivers the shell's notification with that mouse message to the tray icon's hidden window,
+// as the shell would.
+void SendTrayMessage(unsigned mouseMessage);
+
+// Runs pending events and posted messages.
+void ProcessEvents();
+
+// Whether the application was asked to end.
+bool Terminated();
+
+// Installs the recording services with empty records (Boot does this itself).
+void InstallRecordingServices();
+// Puts the real services back (Shutdown does this itself).
+void RestoreRealServices();
+
+}  // namespace platform::testing

@@ -1,0 +1,53 @@
+// The text of an INI file as the profile functions see it. Internal to the platform.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::ini {
+
+// Values come back with at most this many characters (a 2048-byte buffer with its zero).
+constexpr std::size_t kMaxValue = 2047;
+
+class Document {
+ public:
+  // An empty document for a missing file.
+  Document() = default;
+  // Reads the file; a missing or unreadable file gives an empty document.
+  static Document Load(const std::string& fileName);
+  static Document Parse(const std::string& bytes);
+
+  // The value of the key: blanks around it dropped, one pair of enclosing quotes removed, not
+  // yet cut to kMaxValue. Nothing when the section or the key is missing.
+  std::optional<std::string> Lookup(const std::string& section, const std::string& key) const;
+
+  // Sets key=value, keeping every other line. A new key goes after the last line of its
+  // section; a new section goes to the end.
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+
+  std::string Serialize() const;
+
+ private:
+  struct Range {
+    std::size_t header;  // line of "[name]"
+    std::size_t end;     // one past its last line
+  };
+  void IndexSections();
+  std::optional<Range> FindSection(const std::string& section) const;
+
+  std::vector<std::string> lines_;
+  std::string eol_ = "\n";
+  std::string bom_;
+  std::unordered_map<std::string, Range> sections_;
+};
+
+// Writes the bytes to a temporary file in the same folder and renames it over `fileName`, so
+// that the file is always either the old or the new one. False when that fails.
+bool ReplaceFile(const std::string& fileName, const std::string& bytes);
+
+// A key or section name as it is compared: blanks around it dropped, ASCII letters lowered.
+std::string NormalName(const std::string& name);
+
+}  // namespace platform::ini

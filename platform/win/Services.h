@@ -1,0 +1,86 @@
+// The system services behind the Windows calls. Each is one small interface with a real
+// implementation (the default) and a test implementation (platform/testing). Callers go through
+// Services() and never ask which one runs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win/Windows.h"
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual SYSTEMTIME LocalTime() = 0;
+  virtual void Sleep(unsigned milliseconds) = 0;
+};
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  virtual int Show(const std::string& text, const std::string& caption, unsigned flags) = 0;
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+  // Returns false when nothing could be started.
+  virtual bool Execute(const std::string& verb, const std::string& file,
+                       const std::string& parameters, const std::string& directory,
+                       int showCmd) = 0;
+};
+
+class NotifyArea {
+ public:
+  virtual ~NotifyArea() = default;
+  virtual bool Notify(unsigned message, const NOTIFYICONDATA& data) = 0;
+  // Whether the desktop has a notification area at all.
+  virtual bool Available() = 0;
+};
+
+// A sound player: Open loads synchronously and throws with a readable message; Play returns at
+// once; Close stops and frees at once; opening again cuts what plays.
+class Media {
+ public:
+  virtual ~Media() = default;
+  virtual void Open(const std::string& file) = 0;
+  virtual void Play() = 0;
+  virtual void Close() = 0;
+};
+
+struct OpenDialogRequest {
+  std::string title;
+  std::string fileName;  // in: the current file; out: the chosen one
+  std::string filter;    // "name|pattern|name|pattern..."
+  int filterIndex = 1;   // in and out, counted from 1
+};
+
+class FileDialog {
+ public:
+  virtual ~FileDialog() = default;
+  virtual bool Execute(OpenDialogRequest& request) = 0;
+};
+
+struct ServiceSet {
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<MessageBoxes> messageBoxes;
+  std::unique_ptr<Shell> shell;
+  std::unique_ptr<NotifyArea> notifyArea;
+  std::unique_ptr<Media> media;
+  std::unique_ptr<FileDialog> fileDialog;
+};
+
+// The services in use; the real ones unless others were installed.
+ServiceSet& Services();
+// Replaces the services in use; returns the ones that were in use.
+ServiceSet InstallServices(ServiceSet services);
+// A set of the real services.
+ServiceSet RealServices();
+
+// The program's own path (argv[0] resolved through /proc/self/exe). Tests may set another.
+std::string ProgramPath();
+void SetProgramPath(const std::string& path);
+
+}  // namespace platform

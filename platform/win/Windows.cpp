@@ -1,0 +1,110 @@
+// Window messages, message boxes, the shell, the clock and the keyboard and mouse state.
+#include "platform/win/Windows.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <map>
+
+#include "platform/forms/Classes.h"
+#include "platform/forms/Forms.h"
+#include "platform/win/Services.h"
+
+namespace {
+
+std::map<HWND, TWndMethod>& WindowTable() {
+  static std::map<HWND, TWndMethod> table;
+  return table;
+}
+std::uintptr_t nextWindow = 0x1000;
+
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+
+LRESULT Deliver(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto it = WindowTable().find(wnd);
+  if (it == WindowTable().end()) return 0;
+  TMessage message{msg, wParam, lParam, 0};
+  // Copy the handler: it may release its own window.
+  const TWndMethod handler = it->second;
+  platform::Dispatch([&] { handler(message); });
+  return message.Result;
+}
+
+}  // namespace
+
+HWND AllocateHWnd(TWndMethod method) {
+  const auto wnd = reinterpret_cast<HWND>(nextWindow++);
+  WindowTable()[wnd] = std::move(method);
+  return wnd;
+}
+
+void DeallocateHWnd(HWND wnd) { WindowTable().erase(wnd); }
+
+LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Deliver(wnd, msg, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (WindowTable().find(wnd) == WindowTable().end() || !QCoreApplication::instance()) {
+    return FALSE;
+  }
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [=] { Deliver(wnd, msg, wParam, lParam); },
+      Qt::QueuedConnection);
+  return TRUE;
+}
+
+int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type) {
+  return platform::Services().messageBoxes->Show(Text(text), Text(caption), type);
+}
+
+HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file,
+                        const char* parameters, const char* directory, int showCmd) {
+  const bool started = platform::Services().shell->Execute(Text(verb), Text(file),
+                                                           Text(parameters), Text(directory),
+                                                           showCmd);
+  // Values above 32 mean success, as the shell answers.
+  return reinterpret_cast<HINSTANCE>(started ? 42 : 2);
+}
+
+BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
+  if (!data) return FALSE;
+  return platform::Services().notifyArea->Notify(message, *data) ? TRUE : FALSE;
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+  if (time) *time = platform::Services().clock->LocalTime();
+}
+
+void Sleep(DWORD milliseconds) { platform::Services().clock->Sleep(milliseconds); }
+
+SHORT GetKeyState(int virtualKey) {
+  const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+  Qt::KeyboardModifier wanted = Qt::NoModifier;
+  if (virtualKey == VK_SHIFT) wanted = Qt::ShiftModifier;
+  if (virtualKey == VK_CONTROL) wanted = Qt::ControlModifier;
+  if (virtualKey == VK_MENU) wanted = Qt::AltModifier;
+  return (wanted != Qt::NoModifier && modifiers.testFlag(wanted)) ? static_cast<SHORT>(0x8000)
+                                                                  : static_cast<SHORT>(0);
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  const QPoint position = QCursor::pos();
+  point->x = position.x();
+  point->y = position.y();
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND wnd, int showCmd) {
+  if (!Application || wnd != Application->Handle()) return FALSE;
+  const bool wasShown = Application->WindowShown();
+  Application->SetWindowShown(showCmd != SW_HIDE);
+  return wasShown ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND wnd) {
+  if (!Application || wnd != Application->Handle()) return FALSE;
+  return Application->WindowShown() && platform::AnyFormVisible() ? TRUE : FALSE;
+}

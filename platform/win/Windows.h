@@ -1,0 +1,160 @@
+// The Windows calls the program uses, with their Win32 names and signatures, carried out on
+// Linux. Each call says the behaviour it guarantees here. Types and constants keep their Win32
+// names and values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = unsigned int;
+using BOOL = int;
+using SHORT = std::int16_t;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using HWND = struct HWND__*;
+using HICON = struct HICON__*;
+using HINSTANCE = struct HINSTANCE__*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+struct POINT {
+  long x;
+  long y;
+};
+
+// The shell's icon record in its first form: 88 bytes on Win32, a 64-byte tooltip.
+struct NOTIFYICONDATA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uID;
+  UINT uFlags;
+  UINT uCallbackMessage;
+  HICON hIcon;
+  char szTip[64];
+};
+constexpr DWORD NOTIFYICONDATA_V1_SIZE = 88;
+
+// Window messages.
+constexpr UINT WM_QUERYENDSESSION = 0x0011;
+constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+constexpr UINT WM_USER = 0x0400;
+
+// Shell_NotifyIconA.
+constexpr DWORD NIM_ADD = 0;
+constexpr DWORD NIM_MODIFY = 1;
+constexpr DWORD NIM_DELETE = 2;
+constexpr UINT NIF_MESSAGE = 1;
+constexpr UINT NIF_ICON = 2;
+constexpr UINT NIF_TIP = 4;
+
+// MessageBoxA.
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+
+// ShowWindow and ShellExecuteA.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
+constexpr int SW_RESTORE = 9;
+
+// GetKeyState.
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+
+// A window message as a window procedure sees it.
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
+using TWndMethod = std::function<void(TMessage&)>;
+
+// Creates a hidden window whose every message goes to `method`. The handle stays valid until
+// DeallocateHWnd.
+HWND AllocateHWnd(TWndMethod method);
+// Releases a window made by AllocateHWnd; messages still posted to it are dropped.
+void DeallocateHWnd(HWND wnd);
+// Calls the window's handler at once and returns its result; 0 for an unknown window.
+LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues the message; the event loop delivers it later. FALSE for an unknown window.
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A modal message box with no parent, the icon the flags ask for and a single OK button.
+// Returns IDOK.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+// "open" on a data file hands it to the desktop's associated application (xdg-open); on an
+// executable file starts it directly. Both start detached, with an argument vector and never
+// through a shell; without a directory the child inherits the current working folder. The
+// result is a value above 32 when the start was handed on.
+HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int showCmd);
+
+// Adds, changes or deletes the notification-area icon named by hWnd and uID. Mouse activity on
+// the icon reaches hWnd as uCallbackMessage with the mouse message in LParam. Where the desktop
+// has no notification area the call still succeeds and the icon appears once a host starts.
+BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
+
+// The local wall-clock time.
+void GetLocalTime(SYSTEMTIME* time);
+// Blocks the calling thread for the given milliseconds.
+void Sleep(DWORD milliseconds);
+// High bit set while the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down.
+SHORT GetKeyState(int virtualKey);
+// The mouse cursor in screen coordinates.
+BOOL GetCursorPos(POINT* point);
+
+// Shows or hides a window; for the application's own window (TApplication::Handle) SW_HIDE
+// removes its taskbar presence until SW_RESTORE or SW_SHOW.
+BOOL ShowWindow(HWND wnd, int showCmd);
+// Whether the window is visible; the application's window is visible while one of its forms is
+// and it has not been hidden with ShowWindow.
+BOOL IsWindowVisible(HWND wnd);
+
+// INI files with the profile semantics: names compare case-insensitively and without the blanks
+// around them; blanks around a value go and one pair of enclosing quotes is removed; a missing
+// file, section or key gives the default. Copies at most size - 1 characters and a terminating
+// zero; returns the number of characters copied.
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                               char* buffer, DWORD size, const char* fileName);
+// Writes key=value into the section, keeping every other line of the file. Creates file, section
+// and key as needed; a new key goes to the end of its section. The file is replaced atomically.
+// FALSE when the file cannot be written or the value holds a line break.
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* fileName);
+
+// Deletes a file; FALSE when it cannot.
+BOOL DeleteFileA(const char* fileName);

@@ -1,0 +1,69 @@
+#include "settings/Unit3.h"
+
+#include "platform/forms/Layout.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(TComponent* owner) : TForm(owner) {
+  SetClientSize(273, 257);
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poScreenCenter);
+  SetCaption("Einstellungen");
+
+  GB1 = Make<TGroupBox>(this, {8, 8, 257, 241}, "Einstellungen");
+  OK = Make<TButton>(GB1, {8, 216, 73, 17}, "OK");
+  Save = Make<TButton>(GB1, {91, 216, 73, 17}, "Speichern");
+  abort = Make<TButton>(GB1, {174, 216, 73, 17}, "Abbrechen");
+  PageControl1 = Make<TPageControl>(this, {16, 25, 239, 192});
+  OpenDialog1 = Create<TOpenDialog>();
+  OpenDialog1->SetFilter("*.mp3|*.mp3|*.wav|*.wav|*.ogg|*.ogg|*.pls (Playlist)|*.pls");
+  OpenDialog1->SetOptions(ofHideReadOnly);
+
+  CreateSoundPage();
+  CreateMessagePage();
+  CreatePasswordPage();
+  CreateLanguagePage();
+  PageControl1->SetActivePage(TS1);
+  SetFonts("MS Sans Serif", 11, fsBold, clWindowText, Label8, Label2, Label1, Label3);
+}
+
+void TForm3::CreateSoundPage() {
+  TS1 = Make<TTabSheet>(PageControl1, {0, 0, 0, 0}, "Sound");
+  Label8 = Make<TLabel>(TS1, {8, 8, 0, 0}, "Sound");
+  Sound = Make<TCheckBox>(TS1, {8, 22, 97, 17}, "aktivieren");
+  extern_ = Make<TCheckBox>(TS1, {88, 22, 145, 17}, "externe Anwendung");
+  Label6 = Make<TLabel>(TS1, {8, 44, 0, 0}, "Soundadresse:");
+  adr = Make<TButton>(TS1, {8, 60, 73, 21}, "Dateiauswahl");
+  Label7 = Make<TLabel>(TS1, {88, 60, 0, 0}, "Weckanzahl:");
+  SCnt = Make<TEdit>(TS1, {88, 76, 41, 21});
+  Test = Make<TButton>(TS1, {8, 84, 73, 21}, "Soundtest");
+  la = Make<TLabel>(TS1, {8, 114, 0, 0});
+  lb = Make<TLabel>(TS1, {8, 128, 0, 0});
+  lc = Make<TLabel>(TS1, {8, 144, 0, 0});
+  Sound->SetChecked(true);
+  SCnt->SetText("1");
+}
+
+void TForm3::CreateMessagePage() {
+  TS2 = Make<TTabSheet>(PageControl1, {0, 0, 0, 0}, "Wecknachricht");
+  Label2 = Make<TLabel>(TS2, {8, 8, 0, 0}, "Wecknachricht");
+  CMsg = Make<TCheckBox>(TS2, {8, 22, 97, 17}, "aktivieren");
+  msg = Make<TMemo>(TS2, {32, 76, 161, 49});
+  msg->SetMaxLength(75);
+}
+
+void TForm3::CreatePasswordPage() {
+  TS3 = Make<TTabSheet>(PageControl1, {0, 0, 0, 0}, "Passwort");
+  Label1 = Make<TLabel>(TS3, {8, 8, 0, 0}, "Passwort");
+  CPw = Make<TCheckBox>(TS3, {8, 22, 97, 17}, "aktivieren");
+  pw = Make<TMaskEdit>(TS3, {32, 88, 161, 21});
+  pw->SetPasswordChar('*');
+}
+
+void TForm3::CreateLanguagePage() {
+  TS4 = Make<TTabSheet>(PageControl1, {0, 0, 0, 0}, "Sprache");
+  Label3 = Make<TLabel>(TS4, {8, 8, 0, 0}, "Sprachauswahl");
+  cb = Make<TComboBox>(TS4, {32, 88, 161, 21});
+  cb->SetItems({"Deutsch", "Englisch"});
+  cb->SetText("Deutsch");
+}

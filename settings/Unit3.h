@@ -1,0 +1,53 @@
+// The settings window; its controls hold the program's live settings.
+#pragma once
+
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+class TForm3 : public TForm {
+ public:
+  explicit TForm3(TComponent* owner);
+
+  TGroupBox* GB1;
+  TButton* OK;
+  TButton* Save;
+  TButton* abort;
+  TPageControl* PageControl1;
+  TOpenDialog* OpenDialog1;
+  // Page "Sound".
+  TTabSheet* TS1;
+  TLabel* Label8;
+  TCheckBox* Sound;
+  TCheckBox* extern_;
+  TLabel* Label6;
+  TButton* adr;
+  TLabel* Label7;
+  TEdit* SCnt;
+  TButton* Test;
+  TLabel* la;
+  TLabel* lb;
+  TLabel* lc;
+  // Page "Wecknachricht".
+  TTabSheet* TS2;
+  TLabel* Label2;
+  TCheckBox* CMsg;
+  TMemo* msg;
+  // Page "Passwort".
+  TTabSheet* TS3;
+  TLabel* Label1;
+  TCheckBox* CPw;
+  TMaskEdit* pw;
+  // Page "Sprache".
+  TTabSheet* TS4;
+  TLabel* Label3;
+  TComboBox* cb;
+
+ private:
+  void CreateSoundPage();
+  void CreateMessagePage();
+  void CreatePasswordPage();
+  void CreateLanguagePage();
+};
+
+extern TForm3* Form3;

@@ -1,0 +1,275 @@
+// Behaviour of the form library that the program relies on.
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/Layout.h"
+#include "platform/forms/SysUtils.h"
+#include "platform/testing/testing.h"
+
+namespace {
+
+class FormLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::InstallRecordingServices();
+    platform::CreateApplication();
+    Application->SetTitle("Title");
+    Application->CreateForm(form);
+    form->SetClientSize(300, 200);
+  }
+  void TearDown() override {
+    platform::DestroyApplication();
+    platform::testing::RestoreRealServices();
+  }
+  TForm* form = nullptr;
+};
+
+struct SpinCase {
+  const char* name;
+  const char* text;
+  int expected;  // with bounds 0 to 24
+};
+
+const SpinCase kSpinReads[] = {
+    {"number", "12", 12},        {"upper_bound", "24", 24}, {"above", "30", 24},
+    {"below", "-3", 0},          {"empty", "", 0},          {"sign_only", "-", 0},
+    {"letters", "12a", 0},       {"trailing_blank", "5 ", 0},        {"hex", "$A", 10},
+};
+
+class SpinRead : public FormLibrary, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinRead, ReadsBadTextAsTheLowerBound) {
+  auto* spin = MakeSpin(form, {0, 0, 40, 24}, 0, 24, 0);
+  spin->SetText(GetParam().text);
+  EXPECT_EQ(spin->Value(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpinRead, ::testing::ValuesIn(kSpinReads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormLibrary, SpinEditStoresTheNearerBound) {
+  auto* spin = MakeSpin(form, {0, 0, 40, 24}, 2006, 3006, 0, 2006);
+  spin->SetValue(5000);
+  EXPECT_EQ(spin->Text(), "3006");
+  spin->SetValue(1);
+  EXPECT_EQ(spin->Text(), "2006");
+  spin->SetValue(2500);
+  EXPECT_EQ(spin->Value(), 2500);
+}
+
+TEST_F(FormLibrary, SpinEditBoundChangeLeavesTheText) {
+  auto* spin = MakeSpin(form, {0, 0, 40, 24}, 0, 31, 0, 25);
+  spin->SetMaxValue(12);
+  EXPECT_EQ(spin->Text(), "25");
+  EXPECT_EQ(spin->Value(), 12);
+  spin->SetMaxValue(31);
+  EXPECT_EQ(spin->Value(), 25);
+}
+
+TEST_F(FormLibrary, SpinEditButtonsStepWithinTheBounds) {
+  auto* spin = MakeSpin(form, {0, 0, 40, 24}, 0, 2, 0, 1);
+  auto* box = static_cast<QAbstractSpinBox*>(spin->Widget());
+  box->stepUp();
+  box->stepUp();
+  EXPECT_EQ(spin->Value(), 2);
+  spin->SetText("x");
+  box->stepDown();
+  EXPECT_EQ(spin->Value(), 0);
+}
+
+TEST_F(FormLibrary, SpinEditTypingOnlyWhileTheEditorIsEnabled) {
+  auto* spin = MakeSpin(form, {0, 0, 40, 24}, 0, 99, 0, 5);
+  form->Show();
+  auto* edit = spin->Widget()->findChild<QLineEdit*>();
+  edit->selectAll();
+  QTest::keyClicks(edit, "42");
+  EXPECT_EQ(spin->Value(), 42);
+  QTest::keyClicks(edit, "x");
+  EXPECT_EQ(spin->Text(), "42");
+  spin->SetEditorEnabled(false);
+  edit->selectAll();
+  QTest::keyClicks(edit, "7");
+  EXPECT_EQ(spin->Text(), "42");
+}
+
+TEST_F(FormLibrary, OnShowRunsOnlyWhenHiddenBecomesVisible) {
+  int shows = 0;
+  form->OnShow = [&](TObject* sender) {
+    EXPECT_EQ(sender, form);
+    ++shows;
+  };
+  form->Show();
+  form->Show();
+  EXPECT_EQ(shows, 1);
+  EXPECT_TRUE(form->Visible());
+  form->Hide();
+  EXPECT_FALSE(form->Visible());
+  form->Show();
+  EXPECT_EQ(shows, 2);
+}
+
+TEST_F(FormLibrary, FormClientAreaIsTheLayoutSize) {
+  form->SetBorderStyle(bsToolWindow);
+  auto* button = Make<TButton>(form, {51, 102, 75, 25}, "Start", 0);
+  form->Show();
+  EXPECT_EQ(form->ClientWidget()->size(), QSize(300, 200));
+  EXPECT_EQ(button->Widget()->geometry(), QRect(51, 102, 75, 25));
+  EXPECT_TRUE(form->Widget()->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+TEST_F(FormLibrary, ExceptionInAHandlerBecomesTheErrorBoxAndTheProgramGoesOn) {
+  auto* button = Make<TButton>(form, {0, 0, 75, 25}, "Go", 0);
+  std::vector<std::string> steps;
+  button->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, button);
+    steps.push_back("before");
+    StrToInt("abc");
+    steps.push_back("after");
+  };
+  form->Show();
+  QTest::mouseClick(button->Widget(), Qt::LeftButton);
+  button->Click();
+  EXPECT_EQ(steps, (std::vector<std::string>{"before", "before"}));
+  const auto& boxes = platform::testing::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "'abc' is not a valid integer value");
+  EXPECT_EQ(boxes[0].caption, "Title");
+  EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR);
+}
+
+TEST_F(FormLibrary, CheckBoxClickRunsOnlyForTheUser) {
+  auto* box = Make<TCheckBox>(form, {0, 0, 97, 17}, "aktivieren");
+  int clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  box->SetChecked(true);
+  EXPECT_EQ(clicks, 0);
+  form->Show();
+  QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(6, 8));
+  EXPECT_FALSE(box->Checked());
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(FormLibrary, RadioButtonsOfOneParentAreExclusive) {
+  auto* group = Make<TGroupBox>(form, {0, 0, 200, 100});
+  auto* first = Make<TRadioButton>(group, {8, 16, 113, 17}, "one");
+  auto* second = Make<TRadioButton>(group, {8, 40, 113, 17}, "two");
+  first->SetChecked(true);
+  second->SetChecked(true);
+  EXPECT_FALSE(first->Checked());
+  second->SetChecked(false);
+  EXPECT_FALSE(second->Checked());
+}
+
+TEST_F(FormLibrary, MemoLinesAreTheWrappedLinesAsShown) {
+  auto* memo = Make<TMemo>(form, {0, 0, 161, 49});
+  memo->SetText("Guten Morgen, es ist Zeit aufzustehen und den Tag zu beginnen\nzwei");
+  const auto lines = memo->Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.front().rfind("Guten Morgen", 0), 0u);
+  EXPECT_EQ(lines.back(), "zwei");
+  std::string joined;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) joined += lines[i] + " ";
+  EXPECT_EQ(joined, "Guten Morgen, es ist Zeit aufzustehen und den Tag zu beginnen ");
+  memo->SetText("");
+  EXPECT_TRUE(memo->Lines().empty());
+}
+
+TEST_F(FormLibrary, MemoSetLineFillsMissingLines) {
+  auto* memo = Make<TMemo>(form, {0, 0, 161, 49});
+  memo->SetLine(0, "Aufwachen!!");
+  memo->SetLine(1, "");
+  memo->SetLine(2, "drei");
+  EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"Aufwachen!!", "", "drei"}));
+  memo->SetLine(1, "zwei");
+  EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"Aufwachen!!", "zwei", "drei"}));
+}
+
+TEST_F(FormLibrary, MemoMaxLengthHoldsForTyping) {
+  auto* memo = Make<TMemo>(form, {0, 0, 161, 49});
+  memo->SetMaxLength(10);
+  form->Show();
+  auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  QTest::keyClicks(edit, "abcdefghijklmnop");
+  EXPECT_EQ(memo->Text(), "abcdefghij");
+}
+
+TEST_F(FormLibrary, ComboBoxItemsAreReplacedInPlaceKeepingTheText) {
+  auto* box = Make<TComboBox>(form, {0, 0, 161, 21});
+  box->SetItems({"Deutsch", "Englisch"});
+  box->SetText("Deutsch");
+  box->SetItem(0, "German");
+  box->SetItem(1, "English");
+  EXPECT_EQ(box->Items(), (std::vector<std::string>{"German", "English"}));
+  EXPECT_EQ(box->Text(), "Deutsch");
+  box->SetText("Klingonisch");
+  EXPECT_EQ(box->Text(), "Klingonisch");
+}
+
+TEST_F(FormLibrary, ProgressBarStoresTheNearerBound) {
+  auto* bar = Make<TProgressBar>(form, {1, 3, 25, 310});
+  bar->SetOrientation(pbVertical);
+  bar->SetRange(0, 100);
+  bar->SetPosition(150);
+  EXPECT_EQ(bar->Position(), 100);
+  bar->SetPosition(-4);
+  EXPECT_EQ(bar->Position(), 0);
+}
+
+TEST_F(FormLibrary, MenuItemsRunTheirHandlers) {
+  auto* popup = form->Create<TPopupMenu>();
+  auto* item = MakeItem(popup, "Exit");
+  TObject* seen = nullptr;
+  item->OnClick = [&](TObject* sender) { seen = sender; };
+  item->Click();
+  EXPECT_EQ(seen, item);
+  EXPECT_FALSE(popup->Showing());
+  popup->Popup(10, 10);
+  EXPECT_TRUE(popup->Showing());
+}
+
+TEST_F(FormLibrary, ClosingTheMainFormEndsTheProgramAndOthersOnlyHide) {
+  TForm* other = nullptr;
+  Application->CreateForm(other);
+  other->Show();
+  other->Widget()->close();
+  EXPECT_FALSE(other->Visible());
+  EXPECT_FALSE(Application->Terminated());
+  form->Show();
+  form->Widget()->close();
+  EXPECT_TRUE(Application->Terminated());
+}
+
+TEST_F(FormLibrary, ApplicationWindowIsVisibleWhileAFormIs) {
+  EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+  form->Show();
+  EXPECT_TRUE(IsWindowVisible(Application->Handle()));
+  ShowWindow(Application->Handle(), SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+  ShowWindow(Application->Handle(), SW_RESTORE);
+  form->Hide();
+  EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+}
+
+TEST_F(FormLibrary, PostedMessagesArriveThroughTheEventLoop) {
+  std::vector<UINT> received;
+  const HWND wnd = AllocateHWnd([&](TMessage& message) {
+    received.push_back(message.Msg);
+    message.Result = 7;
+  });
+  EXPECT_EQ(SendMessageA(wnd, 0x11, 0, 0), 7);
+  PostMessageA(wnd, 0x401, 0, 0);
+  EXPECT_EQ(received.size(), 1u);
+  platform::testing::ProcessEvents();
+  EXPECT_EQ(received, (std::vector<UINT>{0x11, 0x401}));
+  DeallocateHWnd(wnd);
+  EXPECT_FALSE(PostMessageA(wnd, 0x401, 0, 0));
+}
+
+}  // namespace

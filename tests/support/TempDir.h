@@ -1,0 +1,38 @@
+// Temporary folders and small file helpers for the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/testing/testing.h"
+
+// A fresh folder under /tmp, removed with everything in it at the end of its life.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // The path of a file in the folder.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second = 0);
+
+// A test that runs the program in a temporary program folder: Boot() starts it, the tear-down
+// shuts it down.
+class BootedTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+  void Boot();
+  TempDir appDir;
+};

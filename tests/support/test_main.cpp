@@ -1,0 +1,15 @@
+// The main of every test program: a headless Qt application, then the tests.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,17 @@
+#include "wake/Unit4.h"
+
+#include "platform/forms/Layout.h"
+
+TForm4* Form4 = nullptr;
+
+TForm4::TForm4(TComponent* owner) : TForm(owner) {
+  SetClientSize(165, 84);
+  SetBorderStyle(bsToolWindow);
+  SetPosition(poScreenCenter);
+  SetCaption("Message");
+
+  msg1 = Make<TLabel>(this, {8, 8, 0, 0}, "msg1");
+  msg2 = Make<TLabel>(this, {8, 24, 0, 0}, "msg2");
+  msg3 = Make<TLabel>(this, {8, 40, 0, 0}, "msg3");
+  Button1 = Make<TButton>(this, {48, 56, 75, 25}, "OK");
+}

@@ -1,0 +1,17 @@
+// The wake-message window, shown when the alarm rings.
+#pragma once
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+class TForm4 : public TForm {
+ public:
+  explicit TForm4(TComponent* owner);
+
+  TLabel* msg1;
+  TLabel* msg2;
+  TLabel* msg3;
+  TButton* Button1;
+};
+
+extern TForm4* Form4;
