@@ -32,6 +32,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CreateMainMenu();
   CreatePopupMenu();
   SetMenu(MainMenu1);
+  BindEvents();
+}
+
+void TForm1::BindEvents() {
   OnShow = [this](TObject* sender) { FormShow(sender); };
 }
 

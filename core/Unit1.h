@@ -99,6 +99,7 @@ class TForm1 : public TForm {
   void CreateComponents();
   void CreateMainMenu();
   void CreatePopupMenu();
+  void BindEvents();
 
   TIcon windowIcon_;
 };
