@@ -2,6 +2,7 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
+#include "lang/Language.h"
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
 #include "wake/Unit4.h"
@@ -33,4 +34,6 @@ void ResetProgramState() {
   RemainingSeconds = 0;
   ProgressStep = 0;
   ResetTextTable();
+  ResetKeptButtonTexts();
+  PasswordDigest.clear();
 }

@@ -3,6 +3,8 @@
 #include "platform/forms/Layout.h"
 #include "platform/forms/SysUtils.h"
 #include "platform/win/Services.h"
+#include "settings/SettingsFile.h"
+#include "settings/Unit3.h"
 
 std::string AppDir;
 std::string LanguageFile;
@@ -140,6 +142,12 @@ void TForm1::CreatePopupMenu() {
 
 void TForm1::FormShow(TObject* /*Sender*/) {
   AppDir = ExtractFileDir(platform::ProgramPath());
+  LoadSettings();
+  Form3->SoundClick(this);
+  Form3->CMsgClick(this);
+  Form3->CPwClick(this);
+  Lang();
+  DType();
   SetCaption(kCaption);
   TrayIcon1->SetHint(Caption());
   GetLocalTime(&LocalTimeSnapshot);

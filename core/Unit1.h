@@ -89,6 +89,10 @@ class TForm1 : public TForm {
   void FormShow(TObject* Sender);
   // Fills the calendar fields from LocalTimeSnapshot in the layout of TimeFormat.
   void TimeF();
+  // Chooses the language file by the settings window's language box and loads it.
+  void Lang(TObject* Sender = nullptr);
+  // Shows the chosen sound file's name (and for MP3 its artist and title) on the sound page.
+  void DType(TObject* Sender = nullptr);
 
  private:
   void CreateDisplay();

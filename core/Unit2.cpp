@@ -17,8 +17,10 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
   Image36 = Make<TImage>(Panel1, {66, 81, 180, 50});
   StaticText1 = Make<TStaticText>(Panel1, {77, 44, 220, 13}, "Wecker und Countdown-Timer");
   StaticText2 = Make<TStaticText>(Panel1, {77, 60, 220, 13}, "für den Linux-Desktop");
-  StaticText3 = Make<TStaticText>(Panel1, {8, 136, 297, 13}, "Programm, Symbole und Grafik: das Zumbel-Team");
-  StaticText4 = Make<TStaticText>(Panel1, {8, 151, 297, 13}, "Gebaut mit Qt 6, SDL2_mixer und OpenSSL");
+  StaticText3 =
+      Make<TStaticText>(Panel1, {8, 136, 297, 13}, "Programm, Symbole und Grafik: das Zumbel-Team");
+  StaticText4 =
+      Make<TStaticText>(Panel1, {8, 151, 297, 13}, "Gebaut mit Qt 6, SDL2_mixer und OpenSSL");
 
   Panel1->SetBevelInner(bvLowered);
   Label6->Font()->Set("MS Sans Serif", 13, fsBold);

@@ -1,6 +1,10 @@
 #include "settings/Unit3.h"
 
+#include "core/Unit1.h"
 #include "platform/forms/Layout.h"
+#include "settings/SettingsFile.h"
+#include "wake/Unit5.h"
+#include "wake/md5.h"
 
 TForm3* Form3 = nullptr;
 
@@ -25,6 +29,18 @@ TForm3::TForm3(TComponent* owner) : TForm(owner) {
   CreateLanguagePage();
   PageControl1->SetActivePage(TS1);
   SetFonts("MS Sans Serif", 11, fsBold, clWindowText, Label8, Label2, Label1, Label3);
+  BindEvents();
+}
+
+void TForm3::BindEvents() {
+  Sound->OnClick = [this](TObject* sender) { SoundClick(sender); };
+  CMsg->OnClick = [this](TObject* sender) { CMsgClick(sender); };
+  CPw->OnClick = [this](TObject* sender) { CPwClick(sender); };
+  adr->OnClick = [this](TObject* sender) { adrClick(sender); };
+  Test->OnClick = [this](TObject* sender) { TestClick(sender); };
+  Save->OnClick = [this](TObject* sender) { SaveClick(sender); };
+  OK->OnClick = [this](TObject* sender) { OKClick(sender); };
+  abort->OnClick = [this](TObject* sender) { abortClick(sender); };
 }
 
 void TForm3::CreateSoundPage() {
@@ -66,4 +82,44 @@ void TForm3::CreateLanguagePage() {
   cb = Make<TComboBox>(TS4, {32, 88, 161, 21});
   cb->SetItems({"Deutsch", "Englisch"});
   cb->SetText("Deutsch");
+}
+
+void TForm3::SoundClick(TObject* /*Sender*/) {
+  const bool on = Sound->Checked();
+  for (TControl* control : std::initializer_list<TControl*>{Label6, Label7, la, adr, Test, SCnt}) {
+    control->SetEnabled(on);
+  }
+  if (on) Form1->DType();
+}
+
+void TForm3::CMsgClick(TObject* /*Sender*/) {
+  msg->SetEnabled(CMsg->Checked());
+}
+
+void TForm3::CPwClick(TObject* /*Sender*/) {
+  pw->SetEnabled(CPw->Checked());
+}
+
+void TForm3::adrClick(TObject* /*Sender*/) {
+  if (OpenDialog1->Execute()) Form1->DType();
+}
+
+void TForm3::SaveClick(TObject* /*Sender*/) {
+  PasswordDigest = DigestText(DigestText(pw->Text()));
+  const std::string languageName = StoredLanguageName();
+  CreateSettingsFile();
+  Form1->Lang();
+  Form1->TimeF();
+  Form1->DType();
+  WriteSettings(languageName);
+}
+
+void TForm3::OKClick(TObject* Sender) {
+  SaveClick(Sender);
+  Hide();
+}
+
+void TForm3::abortClick(TObject* Sender) {
+  Form1->FormShow(Sender);
+  Hide();
 }

@@ -43,7 +43,23 @@ class TForm3 : public TForm {
   TLabel* Label3;
   TComboBox* cb;
 
+  // The sound page's controls follow the sound switch; the count then follows the kind of file.
+  void SoundClick(TObject* Sender);
+  // The message and the password fields are usable exactly while their switch is on.
+  void CMsgClick(TObject* Sender);
+  void CPwClick(TObject* Sender);
+  // Chooses the sound file and its kind in the file dialog.
+  void adrClick(TObject* Sender);
+  // Plays the current sound once and returns at once.
+  void TestClick(TObject* Sender);
+  // Saves the settings and applies the language; OK then hides the window.
+  void SaveClick(TObject* Sender);
+  void OKClick(TObject* Sender);
+  // Throws unsaved changes away by loading the settings again, and hides the window.
+  void abortClick(TObject* Sender);
+
  private:
+  void BindEvents();
   void CreateSoundPage();
   void CreateMessagePage();
   void CreatePasswordPage();

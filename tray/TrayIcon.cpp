@@ -87,9 +87,13 @@ void TTrayIcon::ApplyIcon(TIcon* icon) {
   ModifyIcon();
 }
 
-void TTrayIcon::ModifyIcon() { Shell_NotifyIconA(NIM_MODIFY, &iconData_); }
+void TTrayIcon::ModifyIcon() {
+  Shell_NotifyIconA(NIM_MODIFY, &iconData_);
+}
 
-void TTrayIcon::RemoveIcon() { Shell_NotifyIconA(NIM_DELETE, &iconData_); }
+void TTrayIcon::RemoveIcon() {
+  Shell_NotifyIconA(NIM_DELETE, &iconData_);
+}
 
 void TTrayIcon::PopupAtCursor() {
   if (!popupMenu_) return;

@@ -3,6 +3,7 @@
 #include "platform/forms/Layout.h"
 
 TForm5* Form5 = nullptr;
+std::string PasswordDigest;
 
 TForm5::TForm5(TComponent* owner) : TForm(owner) {
   SetClientSize(137, 65);

@@ -1,6 +1,8 @@
 // The password window, shown by Stop while password protection is on.
 #pragma once
 
+#include <string>
+
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 
@@ -13,3 +15,6 @@ class TForm5 : public TForm {
 };
 
 extern TForm5* Form5;
+
+// The double digest of the password saved last in the settings window; held in memory only.
+extern std::string PasswordDigest;

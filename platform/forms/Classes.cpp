@@ -6,7 +6,9 @@
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {}
 
-TComponent::~TComponent() { DestroyOwned(); }
+TComponent::~TComponent() {
+  DestroyOwned();
+}
 
 void TComponent::DestroyOwned() {
   while (!owned_.empty()) {
@@ -18,7 +20,9 @@ void TComponent::DestroyOwned() {
   }
 }
 
-void TComponent::Adopt(std::unique_ptr<TComponent> child) { owned_.push_back(std::move(child)); }
+void TComponent::Adopt(std::unique_ptr<TComponent> child) {
+  owned_.push_back(std::move(child));
+}
 
 namespace platform {
 

@@ -27,7 +27,9 @@ class TComponent : public TObject {
   const std::string& Name() const { return name_; }
   // The owned components in order of creation.
   int ComponentCount() const { return static_cast<int>(owned_.size()); }
-  TComponent* Components(int index) const { return owned_.at(static_cast<std::size_t>(index)).get(); }
+  TComponent* Components(int index) const {
+    return owned_.at(static_cast<std::size_t>(index)).get();
+  }
   void SetName(const std::string& name) { name_ = name; }
 
   // Creates a component owned by this one.

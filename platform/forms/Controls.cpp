@@ -40,7 +40,9 @@ void TControl::SetCaption(const std::string& caption) {
   CaptionChanged();
 }
 
-bool TControl::Visible() const { return widget_ && !widget_->isHidden(); }
+bool TControl::Visible() const {
+  return widget_ && !widget_->isHidden();
+}
 
 void TControl::SetVisible(bool visible) {
   if (widget_) widget_->setVisible(visible);
@@ -61,7 +63,9 @@ void TControl::SetCursor(TCursor cursor) {
   widget_->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TControl::Click() { platform::Fire(OnClick, this); }
+void TControl::Click() {
+  platform::Fire(OnClick, this);
+}
 
 void TControl::FontChanged() {
   if (!widget_) return;
@@ -84,7 +88,9 @@ void TWinControl::SetFocus() {
   if (Widget()) Widget()->setFocus(Qt::OtherFocusReason);
 }
 
-bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }
+bool TWinControl::Focused() const {
+  return Widget() && Widget()->hasFocus();
+}
 
 std::vector<TWinControl*> TWinControl::TabList() const {
   std::vector<TWinControl*> list;
@@ -118,7 +124,8 @@ void CollectTabStops(const TWinControl* parent, std::vector<QWidget*>& chain) {
 void ApplyTabOrder(TWinControl* root) {
   std::vector<QWidget*> chain;
   CollectTabStops(root, chain);
-  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+  for (std::size_t i = 1; i < chain.size(); ++i)
+    QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 }  // namespace platform

@@ -69,7 +69,9 @@ TForm::~TForm() {
   DestroyOwned();
 }
 
-QWidget* TForm::ClientWidget() const { return impl_->client; }
+QWidget* TForm::ClientWidget() const {
+  return impl_->client;
+}
 
 void TForm::SetClientSize(int width, int height) {
   clientWidth_ = width;
@@ -86,8 +88,8 @@ void TForm::UpdateFrameSize() {
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   borderStyle_ = style;
-  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags =
+      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   if (style == bsToolWindow) flags |= Qt::Tool;
   impl_->frame->setWindowFlags(flags);
 }
@@ -98,7 +100,9 @@ void TForm::SetMenu(TMainMenu* menu) {
   UpdateFrameSize();
 }
 
-void TForm::SetIcon(const TIcon& icon) { impl_->frame->setWindowIcon(platform::IconImage(icon.Handle())); }
+void TForm::SetIcon(const TIcon& icon) {
+  impl_->frame->setWindowIcon(platform::IconImage(icon.Handle()));
+}
 
 void TForm::SetColor(TColor color) {
   QPalette palette = impl_->frame->palette();
@@ -106,9 +110,13 @@ void TForm::SetColor(TColor color) {
   impl_->frame->setPalette(palette);
 }
 
-void TForm::CaptionChanged() { impl_->frame->setWindowTitle(platform::ToQ(Caption())); }
+void TForm::CaptionChanged() {
+  impl_->frame->setWindowTitle(platform::ToQ(Caption()));
+}
 
-bool TForm::Visible() const { return impl_->frame->isVisible(); }
+bool TForm::Visible() const {
+  return impl_->frame->isVisible();
+}
 
 void TForm::SetVisible(bool visible) {
   if (!visible) {
@@ -150,8 +158,7 @@ void TForm::PlaceOnFirstShow() {
 
 // ---- TApplication
 
-TApplication::TApplication()
-    : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {}
+TApplication::TApplication() : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {}
 
 TApplication::~TApplication() {
   DestroyForms();
@@ -180,9 +187,13 @@ void TApplication::Terminate() {
   if (running_) QApplication::exit(0);
 }
 
-void TApplication::ProcessMessages() { QApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() {
+  QApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void TApplication::HandleException(const std::exception& error) { ShowException(error.what()); }
+void TApplication::HandleException(const std::exception& error) {
+  ShowException(error.what());
+}
 
 void TApplication::ShowException(const std::string& message) {
   MessageBoxA(nullptr, message.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);

@@ -62,7 +62,9 @@ void Release(HICON handle) {
 
 TIcon::TIcon() = default;
 
-TIcon::~TIcon() { Release(handle_); }
+TIcon::~TIcon() {
+  Release(handle_);
+}
 
 void TIcon::Assign(const TIcon& other) {
   if (&other == this || other.handle_ == handle_) return;
@@ -73,13 +75,16 @@ void TIcon::Assign(const TIcon& other) {
 
 void TIcon::LoadFromFiles(std::initializer_list<const char*> files) {
   QIcon image;
-  for (const char* file : files) image.addFile(QString::fromUtf8(file));
+  for (const char* file : files)
+    image.addFile(QString::fromUtf8(file));
   Release(handle_);
   handle_ = reinterpret_cast<HICON>(nextIcon++);
   IconTable()[handle_] = IconEntry{image, 1};
 }
 
-bool TIcon::Empty() const { return handle_ == nullptr; }
+bool TIcon::Empty() const {
+  return handle_ == nullptr;
+}
 
 namespace platform {
 

@@ -35,8 +35,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   cache_.reset();
-  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                  fileName_.c_str())) {
+  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str())) {
     throw EIniFileException("Unable to write to " + fileName_);
   }
 }

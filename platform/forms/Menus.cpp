@@ -35,7 +35,9 @@ void TMenuItem::SetEnabled(bool enabled) {
   action_->setEnabled(enabled);
 }
 
-void TMenuItem::Click() { platform::Fire(OnClick, this); }
+void TMenuItem::Click() {
+  platform::Fire(OnClick, this);
+}
 
 QMenu* TMenuItem::Submenu() {
   if (!submenu_) {
@@ -45,8 +47,7 @@ QMenu* TMenuItem::Submenu() {
   return submenu_.get();
 }
 
-TMainMenu::TMainMenu(TComponent* owner)
-    : TComponent(owner), bar_(std::make_unique<QMenuBar>()) {
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(std::make_unique<QMenuBar>()) {
   bar_->setNativeMenuBar(false);
 }
 
@@ -61,8 +62,7 @@ void TMainMenu::Add(TMenuItem* item) {
   bar_->addAction(item->Action());
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner)
-    : TComponent(owner), menu_(std::make_unique<QMenu>()) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), menu_(std::make_unique<QMenu>()) {}
 
 TPopupMenu::~TPopupMenu() = default;
 
@@ -71,6 +71,10 @@ void TPopupMenu::Add(TMenuItem* item) {
   menu_->addAction(item->Action());
 }
 
-void TPopupMenu::Popup(int x, int y) { menu_->popup(QPoint(x, y)); }
+void TPopupMenu::Popup(int x, int y) {
+  menu_->popup(QPoint(x, y));
+}
 
-bool TPopupMenu::Showing() const { return menu_->isVisible(); }
+bool TPopupMenu::Showing() const {
+  return menu_->isVisible();
+}

@@ -12,8 +12,12 @@
 
 namespace platform {
 
-inline QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-inline std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString ToQ(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string FromQ(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 // A colour; system colours map to the palette roles they name.
 QColor ToQColor(TColor color);

@@ -67,7 +67,9 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) {
   AttachWidget(button);
 }
 
-void TButton::CaptionChanged() { static_cast<QPushButton*>(Widget())->setText(ToQ(Caption())); }
+void TButton::CaptionChanged() {
+  static_cast<QPushButton*>(Widget())->setText(ToQ(Caption()));
+}
 
 // ---- TCheckBox
 
@@ -77,16 +79,22 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   AttachWidget(box);
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+bool TCheckBox::Checked() const {
+  return static_cast<QCheckBox*>(Widget())->isChecked();
+}
 
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) {
+  static_cast<QCheckBox*>(Widget())->setChecked(checked);
+}
 
 void TCheckBox::Click() {
   SetChecked(!Checked());
   platform::Fire(OnClick, this);
 }
 
-void TCheckBox::CaptionChanged() { static_cast<QCheckBox*>(Widget())->setText(ToQ(Caption())); }
+void TCheckBox::CaptionChanged() {
+  static_cast<QCheckBox*>(Widget())->setText(ToQ(Caption()));
+}
 
 // ---- TRadioButton
 
@@ -96,7 +104,9 @@ TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
   AttachWidget(button);
 }
 
-bool TRadioButton::Checked() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+bool TRadioButton::Checked() const {
+  return static_cast<QRadioButton*>(Widget())->isChecked();
+}
 
 void TRadioButton::SetChecked(bool checked) {
   auto* button = static_cast<QRadioButton*>(Widget());
@@ -122,7 +132,9 @@ TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
   SetTabStop(false);
 }
 
-void TGroupBox::CaptionChanged() { static_cast<QGroupBox*>(Widget())->setTitle(ToQ(Caption())); }
+void TGroupBox::CaptionChanged() {
+  static_cast<QGroupBox*>(Widget())->setTitle(ToQ(Caption()));
+}
 
 TPanel::TPanel(TComponent* owner) : TWinControl(owner) {
   auto* frame = new QFrame(ParentWidget(owner));
@@ -143,7 +155,9 @@ TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
   AttachWidget(new QLineEdit(ParentWidget(owner)));
 }
 
-std::string TEdit::Text() const { return FromQ(static_cast<QLineEdit*>(Widget())->text()); }
+std::string TEdit::Text() const {
+  return FromQ(static_cast<QLineEdit*>(Widget())->text());
+}
 
 void TEdit::SetText(const std::string& text) {
   static_cast<QLineEdit*>(Widget())->setText(ToQ(text));
@@ -158,7 +172,9 @@ void TEdit::SetPasswordChar(char c) {
   }
 }
 
-void TEdit::SetReadOnly(bool readOnly) { static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly); }
+void TEdit::SetReadOnly(bool readOnly) {
+  static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly);
+}
 
 void TEdit::SetMaxLength(int length) {
   static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
@@ -230,7 +246,8 @@ std::vector<std::string> TMemo::Lines() const {
       // A wrapped line ends with the blank it was broken at; the memo does not show it.
       QString shown = paragraph.mid(line.textStart(), line.textLength());
       if (i + 1 < layout.lineCount()) {
-        while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+        while (shown.endsWith(QLatin1Char(' ')))
+          shown.chop(1);
       }
       lines.push_back(FromQ(shown));
     }
@@ -285,7 +302,8 @@ void TComboBox::SetText(const std::string& text) {
 std::vector<std::string> TComboBox::Items() const {
   auto* box = static_cast<QComboBox*>(Widget());
   std::vector<std::string> items;
-  for (int i = 0; i < box->count(); ++i) items.push_back(FromQ(box->itemText(i)));
+  for (int i = 0; i < box->count(); ++i)
+    items.push_back(FromQ(box->itemText(i)));
   return items;
 }
 
@@ -293,7 +311,8 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
   auto* box = static_cast<QComboBox*>(Widget());
   const QString text = box->currentText();
   box->clear();
-  for (const auto& item : items) box->addItem(ToQ(item));
+  for (const auto& item : items)
+    box->addItem(ToQ(item));
   box->setEditText(text);
 }
 
@@ -365,9 +384,7 @@ class SpinBox : public QAbstractSpinBox {
     return QValidator::Acceptable;
   }
   void fixup(QString& /*input*/) const override {}
-  void stepBy(int steps) override {
-    spin_->SetValue(spin_->Value() + steps * spin_->Increment());
-  }
+  void stepBy(int steps) override { spin_->SetValue(spin_->Value() + steps * spin_->Increment()); }
   void SetEditable(bool editable) { lineEdit()->setReadOnly(!editable); }
 
  protected:
@@ -396,7 +413,9 @@ int TSpinEdit::Value() const {
   return Clamp(value);
 }
 
-void TSpinEdit::SetValue(int value) { SetText(IntToStr(Clamp(value))); }
+void TSpinEdit::SetValue(int value) {
+  SetText(IntToStr(Clamp(value)));
+}
 
 void TSpinEdit::SetEditorEnabled(bool enabled) {
   editorEnabled_ = enabled;
@@ -418,11 +437,17 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
   AttachWidget(new QTabWidget(ParentWidget(owner)));
 }
 
-QWidget* TPageControl::ClientWidget() const { return Widget(); }
+QWidget* TPageControl::ClientWidget() const {
+  return Widget();
+}
 
-int TPageControl::PageCount() const { return static_cast<int>(pages_.size()); }
+int TPageControl::PageCount() const {
+  return static_cast<int>(pages_.size());
+}
 
-TTabSheet* TPageControl::Pages(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+TTabSheet* TPageControl::Pages(int index) const {
+  return pages_.at(static_cast<std::size_t>(index));
+}
 
 TTabSheet* TPageControl::ActivePage() const {
   const int index = static_cast<QTabWidget*>(Widget())->currentIndex();

@@ -134,16 +134,34 @@ void SetLocalTime(const SYSTEMTIME& time) {
   TheState().realClock = false;
 }
 
-void UseRealClock() { TheState().realClock = true; }
+void UseRealClock() {
+  TheState().realClock = true;
+}
 
-std::vector<MessageBoxCall>& MessageBoxes() { return TheState().messageBoxes; }
-std::vector<unsigned>& Sleeps() { return TheState().sleeps; }
-std::vector<ShellExecuteCall>& ShellExecutes() { return TheState().shellExecutes; }
-std::vector<NotifyIconCall>& NotifyIcons() { return TheState().notifyIcons; }
-void SetNotifyIconResult(bool accepted) { TheState().notifyResult = accepted; }
-void SetNotificationAreaAvailable(bool available) { TheState().notificationArea = available; }
-std::vector<MediaCall>& MediaCalls() { return TheState().mediaCalls; }
-void FailMediaOpen(const std::string& message) { TheState().mediaOpenFailure = message; }
+std::vector<MessageBoxCall>& MessageBoxes() {
+  return TheState().messageBoxes;
+}
+std::vector<unsigned>& Sleeps() {
+  return TheState().sleeps;
+}
+std::vector<ShellExecuteCall>& ShellExecutes() {
+  return TheState().shellExecutes;
+}
+std::vector<NotifyIconCall>& NotifyIcons() {
+  return TheState().notifyIcons;
+}
+void SetNotifyIconResult(bool accepted) {
+  TheState().notifyResult = accepted;
+}
+void SetNotificationAreaAvailable(bool available) {
+  TheState().notificationArea = available;
+}
+std::vector<MediaCall>& MediaCalls() {
+  return TheState().mediaCalls;
+}
+void FailMediaOpen(const std::string& message) {
+  TheState().mediaOpenFailure = message;
+}
 
 void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex) {
   TheState().dialogAnswer = DialogAnswer{confirmed, file, filterIndex};
@@ -164,6 +182,8 @@ void ProcessEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool Terminated() { return Application && Application->Terminated(); }
+bool Terminated() {
+  return Application && Application->Terminated();
+}
 
 }  // namespace platform::testing

@@ -16,13 +16,17 @@ namespace platform::ini {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string Trim(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && IsBlank(text[begin]))
+    ++begin;
+  while (end > begin && IsBlank(text[end - 1]))
+    --end;
   return text.substr(begin, end - begin);
 }
 
@@ -43,7 +47,9 @@ std::optional<std::string> SectionName(const std::string& line) {
   return trimmed.substr(1, close - 1);
 }
 
-bool IsBlankLine(const std::string& line) { return Trim(line).empty(); }
+bool IsBlankLine(const std::string& line) {
+  return Trim(line).empty();
+}
 
 bool ReadAll(const std::string& fileName, std::string& bytes) {
   struct stat info {};
@@ -145,7 +151,8 @@ void Document::Set(const std::string& section, const std::string& key, const std
       return;
     }
     std::size_t insertAt = range->end;
-    while (insertAt > range->header + 1 && IsBlankLine(lines_[insertAt - 1])) --insertAt;
+    while (insertAt > range->header + 1 && IsBlankLine(lines_[insertAt - 1]))
+      --insertAt;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
   } else {
     if (!lines_.empty() && !IsBlankLine(lines_.back())) lines_.emplace_back();
@@ -171,8 +178,8 @@ bool ReplaceFile(const std::string& fileName, const std::string& bytes) {
     target = resolved;
   }
   const std::string dir = ExtractFileDir(target);
-  std::string pattern = (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) +
-                        ".XXXXXX";
+  std::string pattern =
+      (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".XXXXXX";
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;
 

@@ -7,14 +7,17 @@
 
 namespace {
 
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+std::string Text(const char* s) {
+  return s ? std::string(s) : std::string();
+}
 
 // A UTF-8 text cut to fit `size` bytes with its zero, without splitting a character.
 std::string FitBuffer(const std::string& text, DWORD size) {
   std::string fitted = platform::TruncateUtf8(text, platform::ini::kMaxValue);
   if (fitted.size() < size) return fitted;
   std::size_t cut = size - 1;
-  while (cut > 0 && (static_cast<unsigned char>(fitted[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && (static_cast<unsigned char>(fitted[cut]) & 0xC0) == 0x80)
+    --cut;
   return fitted.substr(0, cut);
 }
 
@@ -41,4 +44,6 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   return platform::ini::ReplaceFile(Text(fileName), doc.Serialize()) ? TRUE : FALSE;
 }
 
-BOOL DeleteFileA(const char* fileName) { return DeleteFile(Text(fileName)) ? TRUE : FALSE; }
+BOOL DeleteFileA(const char* fileName) {
+  return DeleteFile(Text(fileName)) ? TRUE : FALSE;
+}

@@ -29,11 +29,10 @@ class LocalClock : public Clock {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    return SYSTEMTIME{static_cast<WORD>(date.year()),   static_cast<WORD>(date.month()),
-                      static_cast<WORD>(date.dayOfWeek() % 7),
-                      static_cast<WORD>(date.day()),    static_cast<WORD>(time.hour()),
-                      static_cast<WORD>(time.minute()), static_cast<WORD>(time.second()),
-                      static_cast<WORD>(time.msec())};
+    return SYSTEMTIME{static_cast<WORD>(date.year()),          static_cast<WORD>(date.month()),
+                      static_cast<WORD>(date.dayOfWeek() % 7), static_cast<WORD>(date.day()),
+                      static_cast<WORD>(time.hour()),          static_cast<WORD>(time.minute()),
+                      static_cast<WORD>(time.second()),        static_cast<WORD>(time.msec())};
   }
   void Sleep(unsigned milliseconds) override { QThread::msleep(milliseconds); }
 };
@@ -43,11 +42,20 @@ class QtMessageBoxes : public MessageBoxes {
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & 0xF0) {
-      case MB_ICONERROR: icon = QMessageBox::Critical; break;
-      case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-      case MB_ICONWARNING: icon = QMessageBox::Warning; break;
-      case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-      default: break;
+      case MB_ICONERROR:
+        icon = QMessageBox::Critical;
+        break;
+      case MB_ICONQUESTION:
+        icon = QMessageBox::Question;
+        break;
+      case MB_ICONWARNING:
+        icon = QMessageBox::Warning;
+        break;
+      case MB_ICONINFORMATION:
+        icon = QMessageBox::Information;
+        break;
+      default:
+        break;
     }
     QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok);
     box.exec();

@@ -60,6 +60,8 @@ class SdlMedia : public Media {
 
 }  // namespace
 
-std::unique_ptr<Media> MakeSdlMedia() { return std::make_unique<SdlMedia>(); }
+std::unique_ptr<Media> MakeSdlMedia() {
+  return std::make_unique<SdlMedia>();
+}
 
 }  // namespace platform

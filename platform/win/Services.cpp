@@ -20,7 +20,9 @@ std::string& OverriddenProgramPath() {
 
 }  // namespace
 
-ServiceSet& Services() { return Current(); }
+ServiceSet& Services() {
+  return Current();
+}
 
 ServiceSet InstallServices(ServiceSet services) {
   ServiceSet old = std::move(Current());
@@ -36,6 +38,8 @@ std::string ProgramPath() {
   return std::string(path, static_cast<std::size_t>(n));
 }
 
-void SetProgramPath(const std::string& path) { OverriddenProgramPath() = path; }
+void SetProgramPath(const std::string& path) {
+  OverriddenProgramPath() = path;
+}
 
 }  // namespace platform

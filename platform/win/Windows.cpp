@@ -19,7 +19,9 @@ std::map<HWND, TWndMethod>& WindowTable() {
 }
 std::uintptr_t nextWindow = 0x1000;
 
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+std::string Text(const char* s) {
+  return s ? std::string(s) : std::string();
+}
 
 LRESULT Deliver(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   const auto it = WindowTable().find(wnd);
@@ -39,7 +41,9 @@ HWND AllocateHWnd(TWndMethod method) {
   return wnd;
 }
 
-void DeallocateHWnd(HWND wnd) { WindowTable().erase(wnd); }
+void DeallocateHWnd(HWND wnd) {
+  WindowTable().erase(wnd);
+}
 
 LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return Deliver(wnd, msg, wParam, lParam);
@@ -59,11 +63,10 @@ int MessageBoxA(HWND /*owner*/, const char* text, const char* caption, UINT type
   return platform::Services().messageBoxes->Show(Text(text), Text(caption), type);
 }
 
-HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file,
-                        const char* parameters, const char* directory, int showCmd) {
-  const bool started = platform::Services().shell->Execute(Text(verb), Text(file),
-                                                           Text(parameters), Text(directory),
-                                                           showCmd);
+HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file, const char* parameters,
+                        const char* directory, int showCmd) {
+  const bool started = platform::Services().shell->Execute(Text(verb), Text(file), Text(parameters),
+                                                           Text(directory), showCmd);
   // Values above 32 mean success, as the shell answers.
   return reinterpret_cast<HINSTANCE>(started ? 42 : 2);
 }
@@ -77,7 +80,9 @@ void GetLocalTime(SYSTEMTIME* time) {
   if (time) *time = platform::Services().clock->LocalTime();
 }
 
-void Sleep(DWORD milliseconds) { platform::Services().clock->Sleep(milliseconds); }
+void Sleep(DWORD milliseconds) {
+  platform::Services().clock->Sleep(milliseconds);
+}
 
 SHORT GetKeyState(int virtualKey) {
   const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();

@@ -25,12 +25,13 @@ TEST_F(Startup, CreatesTheSixWindowsInOrderAndShowsOnlyTheMainOne) {
   EXPECT_EQ(Application->Title(), "Zumbel");
   ASSERT_EQ(Application->ComponentCount(), 6);
   const std::vector<TForm*> expected{Form1, Form2, Form3, Form4, Form5, Form6};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(Application->Components(i), expected[i]) << i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(Application->Components(i), expected[i]) << i;
   EXPECT_EQ(Application->MainForm(), Form1);
   EXPECT_TRUE(Form1->Visible());
-  for (TForm* form : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form3),
-                      static_cast<TForm*>(Form4), static_cast<TForm*>(Form5),
-                      static_cast<TForm*>(Form6)}) {
+  for (TForm* form :
+       {static_cast<TForm*>(Form2), static_cast<TForm*>(Form3), static_cast<TForm*>(Form4),
+        static_cast<TForm*>(Form5), static_cast<TForm*>(Form6)}) {
     EXPECT_FALSE(form->Visible());
   }
   EXPECT_EQ(AppDir, appDir.Path());
@@ -171,9 +172,9 @@ TEST_F(Startup, MainWindowLayout) {
   EXPECT_EQ(Form1->Tage->Font()->Height(), 32);
   // Tabbing through the timer settings visits se0 last.
   const auto tabs = Form1->Teinst->TabList();
-  const std::vector<TWinControl*> expected{Form1->se1, Form1->se2,   Form1->se3,    Form1->Day,
-                                           Form1->Mont, Form1->Year, Form1->Stunde, Form1->Minute,
-                                           Form1->CntDwn, Form1->Datum, Form1->se0};
+  const std::vector<TWinControl*> expected{
+      Form1->se1,    Form1->se2,    Form1->se3,    Form1->Day,   Form1->Mont, Form1->Year,
+      Form1->Stunde, Form1->Minute, Form1->CntDwn, Form1->Datum, Form1->se0};
   EXPECT_EQ(tabs, expected);
   // The menus as laid out.
   ASSERT_EQ(Form1->MainMenu1->Items().size(), 2u);

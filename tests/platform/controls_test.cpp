@@ -36,9 +36,11 @@ struct SpinCase {
 };
 
 const SpinCase kSpinReads[] = {
-    {"number", "12", 12},        {"upper_bound", "24", 24}, {"above", "30", 24},
-    {"below", "-3", 0},          {"empty", "", 0},          {"sign_only", "-", 0},
-    {"letters", "12a", 0},       {"trailing_blank", "5 ", 0},        {"hex", "$A", 10},
+    {"number", "12", 12},  {"upper_bound", "24", 24},
+    {"above", "30", 24},   {"below", "-3", 0},
+    {"empty", "", 0},      {"sign_only", "-", 0},
+    {"letters", "12a", 0}, {"trailing_blank", "5 ", 0},
+    {"hex", "$A", 10},
 };
 
 class SpinRead : public FormLibrary, public ::testing::WithParamInterface<SpinCase> {};
@@ -175,7 +177,8 @@ TEST_F(FormLibrary, MemoLinesAreTheWrappedLinesAsShown) {
   EXPECT_EQ(lines.front().rfind("Guten Morgen", 0), 0u);
   EXPECT_EQ(lines.back(), "zwei");
   std::string joined;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) joined += lines[i] + " ";
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    joined += lines[i] + " ";
   EXPECT_EQ(joined, "Guten Morgen, es ist Zeit aufzustehen und den Tag zu beginnen ");
   memo->SetText("");
   EXPECT_TRUE(memo->Lines().empty());

@@ -201,7 +201,8 @@ TEST(IniFile, WriteReplacesTheFileWithoutLeavingTemporaries) {
   const std::string file = dir.File("t.ini");
   WriteFile(file, "[S]\na=1\n");
   TIniFile ini(file);
-  for (int i = 0; i < 5; ++i) ini.WriteInteger("S", "k", i);
+  for (int i = 0; i < 5; ++i)
+    ini.WriteInteger("S", "k", i);
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     (void)entry;

@@ -39,6 +39,10 @@ SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second
   return t;
 }
 
-void BootedTest::Boot() { platform::testing::Boot(appDir.Path()); }
+void BootedTest::Boot() {
+  platform::testing::Boot(appDir.Path());
+}
 
-void BootedTest::TearDown() { platform::testing::Shutdown(); }
+void BootedTest::TearDown() {
+  platform::testing::Shutdown();
+}

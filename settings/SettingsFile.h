@@ -1,0 +1,18 @@
+// "Einstellungen.ini" in the program folder: the settings that outlive a run. Between a load and
+// a save they live in the settings window's controls.
+#pragma once
+
+#include <string>
+
+// AppDir + "/Einstellungen.ini".
+std::string SettingsFileName();
+// Reads the eleven keys into the settings window's controls; a missing file or key gives its
+// default and nothing is created.
+void LoadSettings();
+// The language name stored under "#31": "Englisch" when the combo box shows the active language
+// file's name for English, else "Deutsch".
+std::string StoredLanguageName();
+// Creates the file empty when it does not exist; shows TextIniNotCreated when that fails.
+void CreateSettingsFile();
+// Writes the eleven keys from the controls, in order; the first failure throws and ends the save.
+void WriteSettings(const std::string& languageName);

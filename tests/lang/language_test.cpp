@@ -1,0 +1,185 @@
+// Language files: the choice of the file, the captions, the text table and the defaults.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "platform/forms/IniFiles.h"
+#include "platform/forms/SysUtils.h"
+#include "settings/Unit3.h"
+#include "tests/support/TempDir.h"
+#include "update/Unit6.h"
+#include "wake/Unit4.h"
+#include "wake/Unit5.h"
+
+namespace {
+
+class Language : public BootedTest {
+ protected:
+  void Settings(const std::string& body) {
+    WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n" + body);
+  }
+  void ShipLanguageFiles() {
+    for (const char* name : {"deu.lng", "engl.lng"}) {
+      std::filesystem::copy_file(std::string(ZUMBEL_RESOURCES) + "/" + name, appDir.File(name));
+    }
+  }
+};
+
+TEST_F(Language, WithoutLanguageFilesEveryTextIsTheGermanDefault) {
+  Boot();
+  EXPECT_EQ(LanguageFile, appDir.File("deu.lng"));
+  EXPECT_EQ(Form1->Head->Caption(), "Zumbel");
+  EXPECT_EQ(Form1->Head->Left(), 107);
+  EXPECT_EQ(Form1->StartW->Caption(), "Maximieren");
+  EXPECT_EQ(Form1->Exit1->Caption(), "Exit");
+  EXPECT_EQ(Form2->Label4->Caption(), "Version  1.08");
+  EXPECT_EQ(Form5->Caption(), "Passwort");
+  EXPECT_EQ(Form1->ud3->Caption(), "erneut herunterladen");
+  EXPECT_EQ(Form1->vinfo->Caption(), "Versionsinformation");
+  EXPECT_EQ(Form1->back->Caption(), "zurück");
+  EXPECT_EQ(Form6->Caption(), "Versionsinformation");
+  EXPECT_EQ(Form3->Label3->Caption(), "Sprachauswahl");
+  EXPECT_EQ(Form3->TS4->Caption(), "Sprache");
+  EXPECT_EQ(Form3->cb->Text(), "Deutsch");
+  EXPECT_EQ(Form3->cb->Items(), (std::vector<std::string>{"Deutsch", "Englisch"}));
+  EXPECT_EQ(Form1->Label3->Caption(), "  Tagen      Stunden   Minuten  Sekunden");
+  EXPECT_EQ(Form3->CMsg->Caption(), "aktivieren");
+  EXPECT_EQ(Form3->GB1->Caption(), "Einstellungen");
+  EXPECT_EQ(Form3->OK->Caption(), "OK");
+  EXPECT_EQ(Form3->abort->Caption(), "Abbrechen");
+  EXPECT_EQ(Form1->Datei1->Caption(), "&?");
+  const std::vector<std::pair<std::string*, std::string>> table{
+      {&TextStart, "Start"},
+      {&TextPause, "Pause"},
+      {&TextUpdateDone, "Updateprüfung abgeschlossen!"},
+      {&TextDownloadFailed, "Fehler beim Herunterladen der update.ini"},
+      {&TextCheckConnection, "Prüfen sie Ihre Internetverbindung!"},
+      {&TextNoUpdates, "keine Updates vorhanden!"},
+      {&TextBadDate, "Lern nochmal den Kalender!"},
+      {&TextInputError, "Eingabefehler"},
+      {&TextPastMoment, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+      {&TextIniNotCreated, "Einstellungen.ini konnte nicht erzeugt werden!"},
+      {&TextError, "Fehler"},
+      {&TextWrongPassword, "falsches Passwort!"},
+      {&TextAttention, "Achtung!"},
+  };
+  for (const auto& [entry, expected] : table)
+    EXPECT_EQ(*entry, expected);
+  EXPECT_EQ(TimeFormat, 0);
+}
+
+TEST_F(Language, EnglishChosenWithoutItsFileEndsWithGerman) {
+  Settings("#31=Englisch\n");
+  Boot();
+  EXPECT_EQ(LanguageFile, appDir.File("deu.lng"));
+  EXPECT_EQ(Form3->cb->Text(), "Deutsch");
+}
+
+TEST_F(Language, NameMatchingNoItemLoadsNothing) {
+  Settings("#31=Klingonisch\n");
+  Boot();
+  EXPECT_EQ(LanguageFile, "");
+  EXPECT_EQ(TextStart, "");
+  EXPECT_EQ(Form1->Head->Caption(), "ZUMBEL");
+  EXPECT_EQ(Form1->StartW->Caption(), "Zumbel max.");
+  EXPECT_EQ(Form5->Caption(), "Form5");
+  EXPECT_EQ(Form3->cb->Text(), "Klingonisch");
+}
+
+TEST_F(Language, ShippedFilesLoadInBothLanguages) {
+  ShipLanguageFiles();
+  Boot();
+  // deu.lng is Windows-1252.
+  EXPECT_EQ(TextUpdateDone, "Updateprüfung abgeschlossen!");
+  EXPECT_EQ(Form1->back->Caption(), "zurück");
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  EXPECT_EQ(LanguageFile, appDir.File("engl.lng"));
+  EXPECT_EQ(Form1->CntDwn->Caption(), "Wake in");
+  EXPECT_EQ(Form1->Datum->Caption(), "Wake at");
+  EXPECT_EQ(Form1->opt1->Caption(), "Settings");
+  EXPECT_EQ(Form1->StartW->Caption(), "Restore");
+  EXPECT_EQ(Form3->Caption(), "Settings");
+  EXPECT_EQ(Form3->GB1->Caption(), "Settings");
+  EXPECT_EQ(Form3->TS2->Caption(), "Wake message");
+  EXPECT_EQ(Form3->TS4->Caption(), "Language");
+  EXPECT_EQ(Form3->extern_->Caption(), "external application");
+  EXPECT_EQ(Form3->cb->Text(), "English");
+  EXPECT_EQ(Form5->Caption(), "Password");
+  EXPECT_EQ(Form5->OK->Caption(), "Check");
+  EXPECT_EQ(Form6->Caption(), "Version information");
+  EXPECT_EQ(TextBadDate, "Learn the calendar again!");
+  EXPECT_EQ(TimeFormat, 1);
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("#31=Englisch\n"), std::string::npos);
+  // The keys other parts read when they need them are there too.
+  const TIniFile english(appDir.File("engl.lng"));
+  EXPECT_EQ(english.ReadString("Form1", "#20", ""), "Update to the new version");
+  EXPECT_EQ(english.ReadString("Form3", "#15 ", ""), "Artist:");
+  EXPECT_EQ(english.ReadString("Form3", "#16 ", ""), "Title:");
+  // And back to German.
+  Form3->cb->SetText("German");
+  Form3->Save->Click();
+  EXPECT_EQ(Form1->CntDwn->Caption(), "Wecken in");
+  EXPECT_EQ(TimeFormat, 0);
+}
+
+TEST_F(Language, ReloadWhileCountingKeepsPauseOnStart) {
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n#02 =Los\n#16 =Halt\n");
+  Boot();
+  EXPECT_EQ(Form1->Start->Caption(), "Los");
+  Form1->Start->SetCaption(TextPause);
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n#02 =Go\n#16 =Halt\n");
+  Form1->Lang();
+  EXPECT_EQ(Form1->Start->Caption(), "Halt");
+  EXPECT_EQ(Form1->Stop->Caption(), "Stop");
+  // Once the button shows its kept text again, the next load replaces it.
+  Form1->Start->SetCaption("Go");
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n#02 =Start!\n");
+  Form1->Lang();
+  EXPECT_EQ(Form1->Start->Caption(), "Start!");
+}
+
+TEST_F(Language, EmptyValueIsEmptyAndMissingKeyIsTheDefault) {
+  WriteFile(appDir.File("deu.lng"), "[MBs]\n#01 =\n[Form1]\n#04 =\n");
+  Boot();
+  EXPECT_EQ(TextBadDate, "");
+  EXPECT_EQ(Form1->Teinst->Caption(), "");
+  EXPECT_EQ(TextInputError, "Eingabefehler");
+}
+
+TEST_F(Language, QuotedValuesKeepTheirBlanks) {
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n#06 = \"  A   B \" \n#05 =   Wecken  \n");
+  Boot();
+  EXPECT_EQ(Form1->Label3->Caption(), "  A   B ");
+  EXPECT_EQ(Form1->CntDwn->Caption(), "Wecken");
+}
+
+TEST_F(Language, OneKeyServesTwoCaptionsAndCopiesFollowTheirSource) {
+  WriteFile(appDir.File("deu.lng"),
+            "[Form3]\n#11 =Sprache!\n#10 =Kennwort\n#03 =an\n[Form1]\n#21 =Neues\n");
+  Boot();
+  EXPECT_EQ(Form3->Label3->Caption(), "Sprache!");
+  EXPECT_EQ(Form3->TS4->Caption(), "Sprache!");
+  EXPECT_EQ(Form5->Caption(), "Kennwort");
+  EXPECT_EQ(Form3->TS3->Caption(), "Kennwort");
+  EXPECT_EQ(Form3->CPw->Caption(), "an");
+  EXPECT_EQ(Form6->Caption(), "Neues");
+}
+
+TEST_F(Language, IntegerKeysPlaceTheTitleAndTheTrayButton) {
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n#01a=$50\n#10a=40\n#10b=zwei\n");
+  Boot();
+  EXPECT_EQ(Form1->Head->Left(), 80);
+  EXPECT_EQ(Form1->Tray->Width(), 40);
+  EXPECT_EQ(Form1->Tray->Left(), 217);
+}
+
+TEST_F(Language, EachLoadDeletesALeftOverUpdater) {
+  WriteFile(appDir.File("updater.exe"), "old");
+  Boot();
+  EXPECT_FALSE(FileExists(appDir.File("updater.exe")));
+}
+
+}  // namespace

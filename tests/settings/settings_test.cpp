@@ -1,0 +1,246 @@
+// The settings file and the settings window: load, save, cancel and the enabling rules.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "core/Unit1.h"
+#include "platform/forms/SysUtils.h"
+#include "settings/Unit3.h"
+#include "tests/support/TempDir.h"
+#include "wake/Unit5.h"
+#include "wake/md5.h"
+
+namespace {
+
+using platform::testing::MessageBoxes;
+
+class Settings : public BootedTest {
+ protected:
+  std::string SettingsFile() const { return appDir.File("Einstellungen.ini"); }
+  void WriteSettingsFile(const std::string& body) {
+    WriteFile(SettingsFile(), "[Einstellungen]\n" + body);
+  }
+};
+
+TEST_F(Settings, FirstStartUsesTheDefaultsAndWritesNothing) {
+  Boot();
+  EXPECT_TRUE(Form3->Sound->Checked());
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+  EXPECT_EQ(Form3->SCnt->Text(), "1");
+  EXPECT_EQ(Form3->OpenDialog1->FilterIndex(), 2);
+  EXPECT_FALSE(Form3->extern_->Checked());
+  EXPECT_FALSE(Form3->CMsg->Checked());
+  EXPECT_EQ(Form3->msg->Lines(), (std::vector<std::string>{"Aufwachen!!", "", ""}));
+  EXPECT_FALSE(Form3->CPw->Checked());
+  EXPECT_EQ(Form3->cb->Text(), "Deutsch");
+  // The enabling follows the loaded switches.
+  EXPECT_FALSE(Form3->msg->Enabled());
+  EXPECT_FALSE(Form3->pw->Enabled());
+  EXPECT_TRUE(Form3->SCnt->Enabled());
+  EXPECT_FALSE(FileExists(SettingsFile()));
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Settings, SaveWithNothingChangedWritesTheElevenKeysInOrder) {
+  Boot();
+  Form3->Save->Click();
+  EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#01=1\n#02=" + appDir.File("alert.wav") +
+                                          "\n#03=1\n#04=2\n#05=0\n#11=0\n#12=Aufwachen!!\n#13=\n"
+                                          "#14=\n#21=0\n#31=Deutsch\n");
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Settings, SaveKeepsOtherContentOfTheFile) {
+  WriteFile(SettingsFile(), "; mine\n[Andere]\nx=1\n[Einstellungen]\n#05=1\nextra=yes\n");
+  Boot();
+  Form3->Save->Click();
+  const std::string file = ReadFile(SettingsFile());
+  EXPECT_EQ(file.rfind("; mine\n[Andere]\nx=1\n[Einstellungen]\n#05=1\nextra=yes\n#01=1\n", 0), 0u)
+      << file;
+}
+
+struct HandEdited {
+  const char* name;
+  const char* body;
+  bool sound, externApp;
+  int kind;
+  const char* firstLine;
+};
+
+const HandEdited kHandEdited[] = {
+    {"yes_is_no_number_so_default", "[Einstellungen]\n#01=yes\n", true, false, 2, "Aufwachen!!"},
+    {"zero_switches_off", "[Einstellungen]\n#01=0\n", false, false, 2, "Aufwachen!!"},
+    {"two_is_on", "[Einstellungen]\n#05=2\n", true, true, 2, "Aufwachen!!"},
+    {"hex_0x", "[Einstellungen]\n#04=0x3\n", true, false, 3, "Aufwachen!!"},
+    {"hex_dollar", "[Einstellungen]\n#04=$3\n", true, false, 3, "Aufwachen!!"},
+    {"quoted_message_keeps_blanks", "[Einstellungen]\n#12=\"  Hallo  \"\n", true, false, 2,
+     "  Hallo"},
+    {"blanks_around_value_go", "[Einstellungen]\n#12=   Hallo   \n", true, false, 2, "Hallo"},
+    {"other_letter_case", "[ EINSTELLUNGEN ]\n#01 = 0\n #05=1\n", false, true, 2, "Aufwachen!!"},
+    {"kind_out_of_range_kept", "[Einstellungen]\n#04=7\n", true, false, 7, "Aufwachen!!"},
+};
+
+class HandEditedSettings : public Settings, public ::testing::WithParamInterface<HandEdited> {};
+
+TEST_P(HandEditedSettings, ReadAsTheIniRulesSay) {
+  const auto& c = GetParam();
+  WriteFile(SettingsFile(), c.body);
+  Boot();
+  EXPECT_EQ(Form3->Sound->Checked(), c.sound);
+  EXPECT_EQ(Form3->extern_->Checked(), c.externApp);
+  EXPECT_EQ(Form3->OpenDialog1->FilterIndex(), c.kind);
+  ASSERT_FALSE(Form3->msg->Lines().empty());
+  EXPECT_EQ(Form3->msg->Lines()[0].substr(0, Form3->msg->Lines()[0].find_last_not_of(' ') + 1),
+            c.firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandEditedSettings, ::testing::ValuesIn(kHandEdited),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, QuotedMessageLineKeepsItsBlanksUntilTheNextSave) {
+  WriteSettingsFile("#12=\"  Hallo  \"\n");
+  Boot();
+  EXPECT_EQ(Form3->msg->Lines()[0].rfind("  Hallo", 0), 0u);
+  Form3->Save->Click();
+  Form1->Hide();
+  Form1->Show();
+  // Written unquoted, the blanks around the line are dropped when it is read back.
+  EXPECT_EQ(Form3->msg->Lines()[0], "Hallo");
+}
+
+TEST_F(Settings, StoredCountOtherThanOneOnlyHoldsForWav) {
+  WriteSettingsFile("#03=5\n#04=3\n");
+  Boot();
+  EXPECT_EQ(Form3->SCnt->Text(), "1");
+  EXPECT_FALSE(Form3->SCnt->Enabled());
+  EXPECT_FALSE(Form3->Label7->Enabled());
+}
+
+TEST_F(Settings, LanguageNameIsStoredInGermanWhateverTheFileCallsIt) {
+  WriteFile(appDir.File("engl.lng"), "[Form3]\n#12 =Allemand\n#13 =Anglais\n#14 =Anglais\n");
+  WriteSettingsFile("#31=Englisch\n");
+  Boot();
+  EXPECT_EQ(Form3->cb->Text(), "Anglais");
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(SettingsFile()).find("#31=Englisch\n"), std::string::npos);
+  Form3->cb->SetText("Klingonisch");
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(SettingsFile()).find("#31=Deutsch\n"), std::string::npos);
+}
+
+TEST_F(Settings, UnwritableSettingsFileGivesBothMessagesAndOkKeepsTheWindowOpen) {
+  // Not even root can create a folder under /proc.
+  platform::testing::Boot("/proc/zumbel-settings-test");
+  Form3->Show();
+  Form3->OK->Click();
+  const auto& boxes = MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Einstellungen.ini konnte nicht erzeugt werden!");
+  EXPECT_EQ(boxes[0].caption, "Fehler");
+  EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(boxes[1].text, "Unable to write to /proc/zumbel-settings-test/Einstellungen.ini");
+  EXPECT_EQ(boxes[1].caption, "Zumbel");
+  EXPECT_TRUE(Form3->Visible());
+}
+
+TEST_F(Settings, OkSavesAndHides) {
+  Boot();
+  Form3->Show();
+  Form3->CMsg->Click();
+  Form3->OK->Click();
+  EXPECT_FALSE(Form3->Visible());
+  EXPECT_NE(ReadFile(SettingsFile()).find("#11=1\n"), std::string::npos);
+}
+
+TEST_F(Settings, CancelBringsTheStoredFileBackAndKeepsTheTypedPassword) {
+  Boot();
+  Form3->Save->Click();
+  const std::string digest = PasswordDigest;
+  Form3->Show();
+  platform::testing::SetOpenDialogResult(true, appDir.File("other.wav"), 2);
+  Form3->adr->Click();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("other.wav"));
+  EXPECT_EQ(Form3->la->Caption(), "other.wav");
+  Form3->pw->SetText("geheim");
+  Form3->abort->Click();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+  EXPECT_EQ(Form3->la->Caption(), "alert.wav");
+  EXPECT_EQ(Form3->pw->Text(), "geheim");
+  EXPECT_EQ(PasswordDigest, digest);
+  EXPECT_FALSE(Form3->Visible());
+}
+
+TEST_F(Settings, CancelledFileDialogChangesNothing) {
+  Boot();
+  platform::testing::SetOpenDialogResult(false, appDir.File("other.mp3"), 1);
+  Form3->adr->Click();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+  EXPECT_EQ(Form3->OpenDialog1->FilterIndex(), 2);
+}
+
+TEST_F(Settings, SaveSetsThePasswordDigest) {
+  Boot();
+  EXPECT_EQ(PasswordDigest, "");
+  Form3->Save->Click();
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("")));
+  Form3->pw->SetText("Geheim");
+  Form3->Save->Click();
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
+  EXPECT_EQ(ReadFile(SettingsFile()).find("Geheim"), std::string::npos);
+}
+
+TEST_F(Settings, SoundSwitchEnablesTheSoundPage) {
+  Boot();
+  Form3->Sound->Click();
+  EXPECT_FALSE(Form3->Sound->Checked());
+  for (TControl* control : std::initializer_list<TControl*>{Form3->Label6, Form3->Label7, Form3->la,
+                                                            Form3->adr, Form3->Test, Form3->SCnt}) {
+    EXPECT_FALSE(control->Enabled());
+  }
+  EXPECT_TRUE(Form3->extern_->Enabled());
+  Form3->OpenDialog1->SetFilterIndex(3);
+  Form3->Sound->Click();
+  EXPECT_TRUE(Form3->adr->Enabled());
+  EXPECT_TRUE(Form3->Test->Enabled());
+  EXPECT_FALSE(Form3->SCnt->Enabled());
+  EXPECT_FALSE(Form3->Label7->Enabled());
+}
+
+TEST_F(Settings, MessageAndPasswordFieldsFollowTheirSwitches) {
+  Boot();
+  Form3->CMsg->Click();
+  Form3->CPw->Click();
+  EXPECT_TRUE(Form3->msg->Enabled());
+  EXPECT_TRUE(Form3->pw->Enabled());
+  Form3->CPw->Click();
+  EXPECT_FALSE(Form3->pw->Enabled());
+}
+
+TEST_F(Settings, FileNameWithLineBreakIsRefusedWithoutHarmingTheFile) {
+  Boot();
+  Form3->Save->Click();
+  Form3->OpenDialog1->SetFileName(appDir.File("evil\n#31=Englisch\n.wav"));
+  Form3->OpenDialog1->SetFilterIndex(3);
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Unable to write to " + SettingsFile());
+  const std::string file = ReadFile(SettingsFile());
+  EXPECT_EQ(file.find("evil"), std::string::npos);
+  EXPECT_NE(file.find("#31=Deutsch\n"), std::string::npos);
+  EXPECT_EQ(file.find("#31=Englisch"), std::string::npos);
+}
+
+TEST_F(Settings, ClosingTheWindowKeepsUnsavedChangesUntilTheNextLoad) {
+  Boot();
+  Form3->Show();
+  platform::testing::SetOpenDialogResult(true, appDir.File("neu.wav"), 2);
+  Form3->adr->Click();
+  Form3->Widget()->close();
+  EXPECT_FALSE(Form3->Visible());
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("neu.wav"));
+  Form1->Hide();
+  Form1->Show();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+}
+
+}  // namespace
