@@ -39,6 +39,11 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 
 void TForm1::BindEvents() {
   OnShow = [this](TObject* sender) { FormShow(sender); };
+  Start->OnClick = [this](TObject* sender) { StartClick(sender); };
+  Stop->OnClick = [this](TObject* sender) { StopClick(sender); };
+  Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+  am->OnClick = [this](TObject* sender) { amClick(sender); };
+  Label4->OnClick = [this](TObject* sender) { Label4Click(sender); };
 }
 
 void TForm1::CreateDisplay() {
@@ -168,17 +173,37 @@ void TForm1::TimeF() {
     Day->SetValue(now.wMonth);
     Label4->SetCaption("pm");
     am->SetCaption("am");
-    const bool afternoon = now.wHour >= 12;
-    Stunde->SetValue(afternoon ? now.wHour - 12 : now.wHour);
-    am->Font()->SetColor(afternoon ? clGray : clBlack);
-    Label4->Font()->SetColor(afternoon ? clBlack : clGray);
+    // The hour field holds the hour of the half of the day that the labels show.
+    Stunde->SetMaxValue(11);
+    afternoon_ = now.wHour >= 12;
+    Stunde->SetValue(afternoon_ ? now.wHour - 12 : now.wHour);
+    ShowHalfOfDay();
     return;
   }
   Mont->SetMaxValue(12);
   Day->SetMaxValue(31);
+  Stunde->SetMaxValue(23);
   Label4->Font()->SetColor(clBlack);
+  Label4->SetCursor(crDefault);
   am->SetCaption("");
   Mont->SetValue(now.wMonth);
   Day->SetValue(now.wDay);
   Stunde->SetValue(now.wHour);
+}
+
+void TForm1::ShowHalfOfDay() {
+  am->Font()->SetColor(afternoon_ ? clGray : clBlack);
+  Label4->Font()->SetColor(afternoon_ ? clBlack : clGray);
+  am->SetCursor(crHandPoint);
+  Label4->SetCursor(crHandPoint);
+}
+
+void TForm1::amClick(TObject* /*Sender*/) {
+  if (TimeFormat != 1) return;
+  afternoon_ = !afternoon_;
+  ShowHalfOfDay();
+}
+
+void TForm1::Label4Click(TObject* Sender) {
+  amClick(Sender);
 }

@@ -94,6 +94,20 @@ class TForm1 : public TForm {
   // Shows the chosen sound file's name (and for MP3 its artist and title) on the sound page.
   void DType(TObject* Sender = nullptr);
 
+  // Arms the alarm from the span or the calendar moment; while counting, pauses and resumes.
+  void StartClick(TObject* Sender);
+  // Shows the span on the display and switches the one-second timer on or off.
+  void countdown();
+  // Disarms the alarm, behind the password when protection is on, and silences the player.
+  void StopClick(TObject* Sender);
+  // Resets the countdown and the display to idle.
+  void SCntDwn();
+  // Takes one second off the countdown; rings when nothing is left.
+  void Timer1Timer(TObject* Sender);
+  // In the 12-hour layout a click on "am" or "pm" switches the half of the day.
+  void amClick(TObject* Sender);
+  void Label4Click(TObject* Sender);
+
  private:
   void CreateDisplay();
   void CreateButtons();
@@ -104,8 +118,16 @@ class TForm1 : public TForm {
   void CreateMainMenu();
   void CreatePopupMenu();
   void BindEvents();
+  void Lock();
+  void StartAtMoment();
+  bool TakeOneSecond(int days, int hours, int minutes, int seconds);
+  void ShowProgress();
+  void Ring();
+  void ShowHalfOfDay();
 
   TIcon windowIcon_;
+  // In the 12-hour layout: whether the hour field means an afternoon hour.
+  bool afternoon_ = false;
 };
 
 extern TForm1* Form1;

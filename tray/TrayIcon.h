@@ -20,9 +20,9 @@ enum TShiftStateFlag : unsigned {
   ssMiddle = 32
 };
 using TShiftState = unsigned;
-using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
-using TMouseEvent =
-    std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+// (sender, shift state, x, y) and (sender, button, shift state, x, y).
+using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
+using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
 
 // The keyboard part of the shift state (Shift, Ctrl, Alt held down now).
 TShiftState CurrentShiftState();

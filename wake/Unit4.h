@@ -12,6 +12,9 @@ class TForm4 : public TForm {
   TLabel* msg2;
   TLabel* msg3;
   TButton* Button1;
+
+  // Silences the player and closes the window.
+  void Button1Click(TObject* Sender);
 };
 
 extern TForm4* Form4;

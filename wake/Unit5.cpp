@@ -14,4 +14,5 @@ TForm5::TForm5(TComponent* owner) : TForm(owner) {
   pw = Make<TMaskEdit>(this, {8, 8, 121, 21}, "", 0);
   OK = Make<TButton>(this, {32, 32, 75, 25}, "Prüfen", 1);
   pw->SetPasswordChar('*');
+  OK->OnClick = [this](TObject* sender) { OKClick(sender); };
 }

@@ -12,6 +12,9 @@ class TForm5 : public TForm {
 
   TMaskEdit* pw;
   TButton* OK;
+
+  // Unlocks the armed alarm and resets it when the password matches the saved one.
+  void OKClick(TObject* Sender);
 };
 
 extern TForm5* Form5;

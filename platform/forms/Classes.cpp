@@ -36,9 +36,4 @@ void Dispatch(const std::function<void()>& handler) {
   }
 }
 
-void Fire(const TNotifyEvent& event, TObject* sender) {
-  if (!event) return;
-  Dispatch([&] { event(sender); });
-}
-
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class TObject {
@@ -12,7 +13,40 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
+namespace platform {
+// Runs an event handler. What it throws goes to Application->HandleException, which shows the
+// standard error box; the handler ends there and the program goes on.
+void Dispatch(const std::function<void()>& handler);
+}  // namespace platform
+
+// An event slot. Calling it runs the assigned handler through platform::Dispatch, so an error in
+// a handler ends that handler only, however the event was raised; an empty slot does nothing.
+template <class... Args>
+class TEvent {
+ public:
+  TEvent() = default;
+  TEvent(std::nullptr_t) {}
+  template <class F>
+  requires(!std::is_same_v<std::decay_t<F>, TEvent> && std::is_invocable_v<F&, Args...>)
+      TEvent(F handler)
+      : handler_(std::move(handler)) {}
+
+  explicit operator bool() const { return static_cast<bool>(handler_); }
+  void operator()(Args... args) const {
+    if (!handler_) return;
+    platform::Dispatch([&] { handler_(args...); });
+  }
+  // The handler object when it is of type T (as std::function::target).
+  template <class T>
+  const T* target() const {
+    return handler_.template target<T>();
+  }
+
+ private:
+  std::function<void(Args...)> handler_;
+};
+
+using TNotifyEvent = TEvent<TObject*>;
 
 // A component owns the components created with it as owner and destroys them, the last created
 // first, before itself.
@@ -80,13 +114,3 @@ class EIniFileException : public Exception {
 class EMCIDeviceError : public Exception {
   using Exception::Exception;
 };
-
-namespace platform {
-
-// Runs an event handler. What it throws goes to Application->HandleException, which shows the
-// standard error box; the handler ends there and the program goes on.
-void Dispatch(const std::function<void()>& handler);
-// Runs `event` with `sender` through Dispatch; an unassigned event does nothing.
-void Fire(const TNotifyEvent& event, TObject* sender);
-
-}  // namespace platform

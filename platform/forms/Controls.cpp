@@ -64,7 +64,7 @@ void TControl::SetCursor(TCursor cursor) {
 }
 
 void TControl::Click() {
-  platform::Fire(OnClick, this);
+  OnClick(this);
 }
 
 void TControl::FontChanged() {

@@ -38,8 +38,8 @@ class FormWindow : public QWidget {
     }
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = (change->oldState() & Qt::WindowMinimized) != 0;
-    if (isMinimized() && !wasMinimized) platform::Fire(Application->OnMinimize, Application);
-    if (!isMinimized() && wasMinimized) platform::Fire(Application->OnRestore, Application);
+    if (isMinimized() && !wasMinimized) Application->OnMinimize(Application);
+    if (!isMinimized() && wasMinimized) Application->OnRestore(Application);
   }
 
  private:
@@ -126,7 +126,7 @@ void TForm::SetVisible(bool visible) {
   if (!Visible()) {
     platform::ApplyTabOrder(this);
     PlaceOnFirstShow();
-    platform::Fire(OnShow, this);
+    OnShow(this);
     impl_->frame->show();
   }
   BringToFront();

@@ -36,7 +36,7 @@ void TMenuItem::SetEnabled(bool enabled) {
 }
 
 void TMenuItem::Click() {
-  platform::Fire(OnClick, this);
+  OnClick(this);
 }
 
 QMenu* TMenuItem::Submenu() {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,8 +34,29 @@ QWidget* ParentWidget(TComponent* owner) {
 
 // ---- TLabel
 
+namespace {
+
+// A label that reports a click of the left mouse button released over it.
+class ClickableLabel : public QLabel {
+ public:
+  ClickableLabel(QWidget* parent, TControl* control) : QLabel(parent), control_(control) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      control_->Click();
+    }
+  }
+
+ private:
+  TControl* control_;
+};
+
+}  // namespace
+
 TLabel::TLabel(TComponent* owner) : TControl(owner) {
-  auto* label = new QLabel(ParentWidget(owner));
+  auto* label = new ClickableLabel(ParentWidget(owner), this);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   AttachWidget(label);
@@ -75,7 +97,7 @@ void TButton::CaptionChanged() {
 
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
   auto* box = new QCheckBox(ParentWidget(owner));
-  QObject::connect(box, &QCheckBox::clicked, [this] { platform::Fire(OnClick, this); });
+  QObject::connect(box, &QCheckBox::clicked, [this] { OnClick(this); });
   AttachWidget(box);
 }
 
@@ -89,7 +111,7 @@ void TCheckBox::SetChecked(bool checked) {
 
 void TCheckBox::Click() {
   SetChecked(!Checked());
-  platform::Fire(OnClick, this);
+  OnClick(this);
 }
 
 void TCheckBox::CaptionChanged() {
@@ -100,7 +122,7 @@ void TCheckBox::CaptionChanged() {
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
   auto* button = new QRadioButton(ParentWidget(owner));
-  QObject::connect(button, &QRadioButton::clicked, [this] { platform::Fire(OnClick, this); });
+  QObject::connect(button, &QRadioButton::clicked, [this] { OnClick(this); });
   AttachWidget(button);
 }
 
@@ -118,7 +140,7 @@ void TRadioButton::SetChecked(bool checked) {
 
 void TRadioButton::Click() {
   SetChecked(true);
-  platform::Fire(OnClick, this);
+  OnClick(this);
 }
 
 void TRadioButton::CaptionChanged() {
@@ -484,7 +506,7 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>()) {
   impl_->timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&impl_->timer, &QTimer::timeout, [this] { platform::Fire(OnTimer, this); });
+  QObject::connect(&impl_->timer, &QTimer::timeout, [this] { OnTimer(this); });
   Restart();
 }
 

@@ -5,7 +5,18 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The offscreen platform cannot raise windows; it says so every time. Everything else is shown.
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QStringLiteral("This plugin does not support"))) return;
+  qt_message_output(type, context, text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietOffscreenNotes);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::setenv("LC_ALL", "C.UTF-8", 1);

@@ -1,0 +1,246 @@
+// Arming and disarming the alarm, the one-second tick and the ringing sequence. The remaining
+// span lives in the four countdown fields se0 (days) to se3 (seconds) and nowhere else.
+#include <cmath>
+#include <ctime>
+
+#include "core/Unit1.h"
+#include "platform/forms/SysUtils.h"
+#include "settings/Unit3.h"
+#include "wake/Unit4.h"
+#include "wake/Unit5.h"
+
+namespace {
+
+std::string DaysText(int n) {
+  if (n < 10) return "00" + IntToStr(n) + " :";
+  if (n < 100) return "0" + IntToStr(n) + " :";
+  return IntToStr(n) + " :";
+}
+
+// Hours and minutes.
+std::string UnitText(int n) {
+  return (n < 10 ? " 0" : " ") + IntToStr(n) + " :";
+}
+
+std::string SecondsText(int n) {
+  return (n < 10 ? " 0" : " ") + IntToStr(n);
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int month, int year) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// The calendar date exists in the given year; day 0 stands for the last day of the month before.
+bool IsValidDate(int month, int day, int year) {
+  return month >= 1 && month <= 12 && day <= DaysInMonth(month, year);
+}
+
+// Seconds since the epoch of a local wall-clock time; out-of-range days (day 0) roll over into
+// the month before, and the daylight-saving offset of that moment is taken into account.
+long long LocalSeconds(int year, int month, int day, int hour, int minute) {
+  std::tm moment{};
+  moment.tm_year = year - 1900;
+  moment.tm_mon = month - 1;
+  moment.tm_mday = day;
+  moment.tm_hour = hour;
+  moment.tm_min = minute;
+  moment.tm_isdst = -1;
+  return static_cast<long long>(std::mktime(&moment));
+}
+
+void ShowInputError(const std::string& text) {
+  MessageBoxA(nullptr, text.c_str(), TextInputError.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+void TForm1::StartClick(TObject* /*Sender*/) {
+  // A Start command, from the button or the tray menu, does nothing while Start is locked.
+  if (!Start->Enabled()) return;
+  if (Form3->CPw->Checked()) Lock();
+  if (CntDwn->Checked() && se0->Value() + se1->Value() + se2->Value() + se3->Value() > 0) {
+    countdown();
+  }
+  if (Datum->Checked()) StartAtMoment();
+}
+
+void TForm1::Lock() {
+  for (TControl* page :
+       std::initializer_list<TControl*>{Form3->TS1, Form3->TS2, Form3->TS3, Form3->TS4}) {
+    page->SetEnabled(false);
+  }
+  for (TControl* control : std::initializer_list<TControl*>{Start, CntDwn, Datum, Teinst, se0, se1,
+                                                            se2, se3, Day, Mont, Stunde, Minute}) {
+    control->SetEnabled(false);
+  }
+}
+
+void TForm1::StartAtMoment() {
+  const bool monthFirst = TimeFormat == 1;
+  const int month = monthFirst ? Day->Value() : Mont->Value();
+  const int day = monthFirst ? Mont->Value() : Day->Value();
+  const int hour = Stunde->Value() + (monthFirst && afternoon_ ? 12 : 0);
+  const int minute = Minute->Value();
+
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  if (!IsValidDate(month, day, now.wYear)) {
+    ShowInputError(TextBadDate);
+    return;
+  }
+  LocalTimeSnapshot = now;
+  if (month < now.wMonth) {
+    ShowInputError(TextPastMoment);
+    return;
+  }
+  // The clock's seconds are dropped: the alarm rings within the minute after the chosen one begins.
+  const long long span = LocalSeconds(now.wYear, month, day, hour, minute) -
+                         LocalSeconds(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
+  if (span <= 0) {
+    ShowInputError(TextPastMoment);
+    return;
+  }
+  se0->SetValue(static_cast<int>(span / 86400));
+  se1->SetValue(static_cast<int>(span % 86400 / 3600));
+  se2->SetValue(static_cast<int>(span % 3600 / 60));
+  se3->SetValue(static_cast<int>(span % 60));
+  countdown();
+}
+
+void TForm1::countdown() {
+  const int span = se0->Value() * 86400 + se1->Value() * 3600 + se2->Value() * 60 + se3->Value();
+  RemainingSeconds = span;
+  ProgressStep = span / 200.0;
+  Tage->SetCaption(DaysText(se0->Value()));
+  HOU->SetCaption(UnitText(se1->Value()));
+  MIN->SetCaption(UnitText(se2->Value()));
+  SEC->SetCaption(SecondsText(se3->Value()));
+  if (Timer1->Enabled()) {
+    Timer1->SetEnabled(false);
+    Start->SetCaption(TextStart);
+  } else {
+    Timer1->SetEnabled(true);
+    Start->SetCaption(TextPause);
+  }
+}
+
+void TForm1::StopClick(TObject* /*Sender*/) {
+  if (Form3->CPw->Checked()) {
+    Form5->Show();
+  } else {
+    SCntDwn();
+  }
+  MediaPlayer1->Close();
+}
+
+void TForm1::SCntDwn() {
+  Timer1->SetEnabled(false);
+  for (TSpinEdit* field : {se0, se1, se2, se3})
+    field->SetValue(0);
+  Start->SetEnabled(true);
+  Start->SetCaption(TextStart);
+  Year->SetValue(LocalTimeSnapshot.wYear);
+  TimeF();
+  Minute->SetValue(LocalTimeSnapshot.wMinute);
+  Tage->SetCaption("000 :");
+  HOU->SetCaption(" 00 :");
+  MIN->SetCaption(" 00 :");
+  SEC->SetCaption(" 00");
+  pbl->SetPosition(100);
+  pbr->SetPosition(100);
+}
+
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+  const int days = se0->Value();
+  const int hours = se1->Value();
+  const int minutes = se2->Value();
+  const int seconds = se3->Value();
+  if (days == 0 && hours == 0 && minutes == 0 && seconds == 0) {
+    Ring();
+    return;
+  }
+  if (!TakeOneSecond(days, hours, minutes, seconds)) return;
+  TrayIcon1->SetHint(IntToStr(se0->Value()) + " :" + HOU->Caption() + MIN->Caption() +
+                     SEC->Caption());
+  ShowProgress();
+}
+
+bool TForm1::TakeOneSecond(int days, int hours, int minutes, int seconds) {
+  if (seconds > 0) {
+    se3->SetValue(seconds - 1);
+    SEC->SetCaption(SecondsText(seconds - 1));
+  } else if (minutes > 0) {
+    se3->SetValue(59);
+    se2->SetValue(minutes - 1);
+    MIN->SetCaption(UnitText(minutes - 1));
+    SEC->SetCaption(SecondsText(59));
+  } else if (hours > 0) {
+    se2->SetValue(59);
+    se3->SetValue(59);
+    se1->SetValue(hours - 1);
+    HOU->SetCaption(UnitText(hours - 1));
+    MIN->SetCaption(UnitText(59));
+    SEC->SetCaption(SecondsText(59));
+  } else if (days > 0) {
+    // Hours restart at 23 on a day borrow, though the hours field allows 24.
+    se0->SetValue(days - 1);
+    se1->SetValue(23);
+    se2->SetValue(59);
+    se3->SetValue(59);
+    Tage->SetCaption(DaysText(days - 1));
+    HOU->SetCaption(UnitText(23));
+    MIN->SetCaption(UnitText(59));
+    SEC->SetCaption(SecondsText(59));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TForm1::ShowProgress() {
+  RemainingSeconds =
+      se0->Value() * 86400.0 + se1->Value() * 3600.0 + se2->Value() * 60.0 + se3->Value();
+  // 200 steps over the span; halves go to the even neighbour (the default rounding mode).
+  const double steps = ProgressStep > 0 ? std::nearbyint(RemainingSeconds / ProgressStep) : 0;
+  const int v = static_cast<int>(std::min(steps, 1e9));
+  if (v > 99) {
+    pbl->SetPosition(v - 100);
+  } else {
+    pbr->SetPosition(v);
+    pbl->SetPosition(0);
+  }
+}
+
+void TForm1::Ring() {
+  Timer1->SetEnabled(false);
+  Start->SetEnabled(false);
+  if (Form3->CMsg->Checked()) {
+    Form4->Show();
+    const auto lines = Form3->msg->Lines();
+    const auto line = [&lines](std::size_t i) {
+      return i < lines.size() ? lines[i] : std::string();
+    };
+    Form4->msg1->SetCaption(line(0));
+    Form4->msg2->SetCaption(line(1));
+    Form4->msg3->SetCaption(line(2));
+  }
+  if (Form3->Sound->Checked()) {
+    const int repeats = StrToInt(Form3->SCnt->Text());
+    for (int i = 0; i < repeats; ++i) {
+      Form3->TestClick(Form3->Test);
+      Sleep(500);
+      TrayIcon1->SetHint("ALARM!");
+    }
+  }
+  TrayIcon1->SetHint(Caption());
+  Timer1->SetEnabled(false);
+  Start->SetEnabled(true);
+  Start->SetCaption(TextStart);
+  pbl->SetPosition(100);
+  pbr->SetPosition(100);
+}
