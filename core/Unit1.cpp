@@ -33,6 +33,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CreateComponents();
   CreateMainMenu();
   CreatePopupMenu();
+  // The timer settings' frame lies over the Tray button; a group box lets clicks through to it
+  // on the desktop it was laid out for, so the button goes on top here.
+  Tray->BringToFront();
   SetMenu(MainMenu1);
   BindEvents();
 }
@@ -44,6 +47,15 @@ void TForm1::BindEvents() {
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
   am->OnClick = [this](TObject* sender) { amClick(sender); };
   Label4->OnClick = [this](TObject* sender) { Label4Click(sender); };
+  Tray->OnClick = [this](TObject* sender) { TrayClick(sender); };
+  TrayIcon1->OnClick = [this](TObject* sender) { TrayIcon1Click(sender); };
+  StartW->OnClick = [this](TObject* sender) { StartWClick(sender); };
+  Start1->OnClick = [this](TObject* sender) { Start1Click(sender); };
+  Stop1->OnClick = [this](TObject* sender) { Stop1Click(sender); };
+  Exit2->OnClick = [this](TObject* sender) { Exit2Click(sender); };
+  opt1->OnClick = [this](TObject* sender) { opt1Click(sender); };
+  Exit1->OnClick = [this](TObject* sender) { Exit1Click(sender); };
+  About1->OnClick = [this](TObject* sender) { About1Click(sender); };
 }
 
 void TForm1::CreateDisplay() {
@@ -161,6 +173,7 @@ void TForm1::FormShow(TObject* /*Sender*/) {
   Year->SetValue(LocalTimeSnapshot.wYear);
   TimeF();
   Minute->SetValue(LocalTimeSnapshot.wMinute);
+  OfferTrayWhereItCanHide();
 }
 
 void TForm1::TimeF() {

@@ -108,6 +108,17 @@ class TForm1 : public TForm {
   void amClick(TObject* Sender);
   void Label4Click(TObject* Sender);
 
+  // Window, tray and menu commands.
+  void TrayClick(TObject* Sender);
+  void TrayIcon1Click(TObject* Sender);
+  void StartWClick(TObject* Sender);
+  void Start1Click(TObject* Sender);
+  void Stop1Click(TObject* Sender);
+  void Exit2Click(TObject* Sender);
+  void opt1Click(TObject* Sender);
+  void Exit1Click(TObject* Sender);
+  void About1Click(TObject* Sender);
+
  private:
   void CreateDisplay();
   void CreateButtons();
@@ -124,6 +135,7 @@ class TForm1 : public TForm {
   void ShowProgress();
   void Ring();
   void ShowHalfOfDay();
+  void OfferTrayWhereItCanHide();
 
   TIcon windowIcon_;
   // In the 12-hour layout: whether the hour field means an afternoon hour.

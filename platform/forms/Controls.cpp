@@ -63,6 +63,10 @@ void TControl::SetCursor(TCursor cursor) {
   widget_->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void TControl::BringToFront() {
+  if (widget_) widget_->raise();
+}
+
 void TControl::Click() {
   OnClick(this);
 }

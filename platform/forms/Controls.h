@@ -53,6 +53,9 @@ class TControl : public TComponent {
 
   void SetCursor(TCursor cursor);
 
+  // Puts the control above its siblings.
+  void BringToFront();
+
   TNotifyEvent OnClick;
 
   // Runs OnClick with this control as sender, as a click of the user does.

@@ -76,6 +76,10 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
   return platform::Services().notifyArea->Notify(message, *data) ? TRUE : FALSE;
 }
 
+BOOL NotificationAreaAvailable() {
+  return platform::Services().notifyArea->Available() ? TRUE : FALSE;
+}
+
 void GetLocalTime(SYSTEMTIME* time) {
   if (time) *time = platform::Services().clock->LocalTime();
 }

@@ -127,6 +127,9 @@ HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const ch
 // the icon reaches hWnd as uCallbackMessage with the mouse message in LParam. Where the desktop
 // has no notification area the call still succeeds and the icon appears once a host starts.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
+// Whether the desktop has a notification area for such icons at all (not a Win32 call: Windows
+// always has one).
+BOOL NotificationAreaAvailable();
 
 // The local wall-clock time.
 void GetLocalTime(SYSTEMTIME* time);

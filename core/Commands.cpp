@@ -1,0 +1,52 @@
+// The window, tray and menu commands: hiding in the notification area and coming back, the About
+// and settings windows, Start and Stop from the tray menu, and ending the program.
+#include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "settings/Unit3.h"
+
+void TForm1::TrayClick(TObject* /*Sender*/) {
+  Form1->Hide();
+  Form2->Hide();
+}
+
+void TForm1::TrayIcon1Click(TObject* /*Sender*/) {
+  Form1->Show();
+}
+
+void TForm1::StartWClick(TObject* /*Sender*/) {
+  Form1->Show();
+}
+
+void TForm1::Start1Click(TObject* /*Sender*/) {
+  Start->Click();
+}
+
+void TForm1::Stop1Click(TObject* /*Sender*/) {
+  Stop->Click();
+}
+
+void TForm1::Exit2Click(TObject* /*Sender*/) {
+  Application->Terminate();
+}
+
+void TForm1::opt1Click(TObject* /*Sender*/) {
+  Form3->Show();
+}
+
+void TForm1::Exit1Click(TObject* /*Sender*/) {
+  Application->Terminate();
+}
+
+void TForm1::About1Click(TObject* /*Sender*/) {
+  Form2->Show();
+}
+
+void TForm1::OfferTrayWhereItCanHide() {
+  // Without a notification area the hidden program could not be brought back.
+  const bool available = NotificationAreaAvailable();
+  Tray->SetEnabled(available);
+  Tray->SetHint(available ? ""
+                          : "Kein Infobereich auf dem Desktop: ausgeblendet wäre Zumbel nicht "
+                            "mehr erreichbar.\nNo notification area on this desktop: hidden, "
+                            "Zumbel could not be brought back.");
+}

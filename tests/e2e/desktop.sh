@@ -1,0 +1,94 @@
+# Shared by the end-to-end tests: a private X server with a tray host, the program installed in
+# a folder of its own, and helpers that wait for what a person would see.
+# Needs: Xvfb, trayer, xdotool, xwininfo (x11-utils).
+
+set -euo pipefail
+
+e2e_dir=$(mktemp -d)
+pids=()
+
+e2e_cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$e2e_dir"
+}
+trap e2e_cleanup EXIT
+
+# Repeats a command until it succeeds; fails the test after about ten seconds.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.05
+  done
+  echo "FAIL: $what" >&2
+  exit 1
+}
+
+# Starts Xvfb on a free display and a tray host docked at the top right corner.
+start_desktop() {
+  exec 3<> "$e2e_dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$e2e_dir/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for "X server" test -s "$e2e_dir/display"
+  export DISPLAY=":$(head -1 "$e2e_dir/display")"
+  wait_for "X server answers" xwininfo -root
+  trayer --edge top --align right --widthtype pixel --width 64 --heighttype pixel --height 24 \
+    >"$e2e_dir/trayer.log" 2>&1 &
+  pids+=($!)
+  wait_for "tray host" xdotool search --class trayer
+}
+
+# Copies the program with its files into a folder of its own; prints the folder.
+install_program() {
+  local build=$1
+  local folder="$e2e_dir/program"
+  mkdir -p "$folder"
+  cp "$build/zumbel" "$build/deu.lng" "$build/engl.lng" "$build/alert.wav" "$folder/"
+  echo "$folder"
+}
+
+start_program() {
+  local folder=$1
+  XDG_RUNTIME_DIR="$e2e_dir" QT_QPA_PLATFORM=xcb "$folder/zumbel" >"$e2e_dir/zumbel.log" 2>&1 &
+  program_pid=$!
+  pids+=("$program_pid")
+  wait_for "main window" xdotool search --onlyvisible --name '^Zumbel - ver'
+  main_window=$(xdotool search --onlyvisible --name '^Zumbel - ver' | head -1)
+}
+
+is_mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+is_unmapped() { ! is_mapped "$1"; }
+
+# Clicks at a point of the main window's client area (below its menu bar).
+click_in_main() {
+  local x=$1 y=$2 button=${3:-1}
+  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  xdotool mousemove $((X + x)) $((Y + HEIGHT - 322 + y)) click "$button"
+}
+
+# The centre of the program's icon in the tray host, as "x y".
+tray_icon_centre() {
+  xwininfo -root -tree | awk '/"zumbel": \("zumbel" "zumbel"\)/ && /22x22/ {
+    split($NF, at, "+"); print at[2] + 11, at[3] + 11; found = 1; exit }
+    END { exit !found }'
+}
+
+click_tray_icon() {
+  local button=${1:-1}
+  wait_for "tray icon" tray_icon_centre
+  read -r tx ty < <(tray_icon_centre)
+  xdotool mousemove "$tx" "$ty" click "$button"
+}
+
+# Whether a popup menu of the program is open: a top-level override-redirect window of its own
+# that is mapped (the tray icon is one too, but lives inside the tray host).
+popup_open() {
+  local id
+  for id in $(xwininfo -root -children | awk '/\("zumbel" "zumbel"\)/ {print $1}'); do
+    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
+    is_mapped "$id" && return 0
+  done
+  return 1
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The program in a real X session with a real tray host: the icon appears, the Tray button hides
+# the window, a left click on the icon brings it back, and a right click with the window hidden
+# opens the tray menu.
+#   tray_e2e.sh BUILD_FOLDER
+source "$(dirname "$0")/desktop.sh"
+
+start_desktop
+program=$(install_program "$1")
+start_program "$program"
+
+wait_for "icon in the tray host" tray_icon_centre
+
+click_in_main 233 289                       # the Tray button
+wait_for "window hidden by Tray" is_unmapped "$main_window"
+
+click_tray_icon 1
+wait_for "window back after a left click" is_mapped "$main_window"
+
+click_in_main 233 289
+wait_for "window hidden again" is_unmapped "$main_window"
+click_tray_icon 3
+wait_for "tray menu open after a right click" popup_open
+
+echo "PASS"

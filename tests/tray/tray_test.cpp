@@ -1,0 +1,252 @@
+// The notification-area icon: shell calls, mouse notifications, the popup menu and the session.
+#include <gtest/gtest.h>
+
+#include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "settings/Unit3.h"
+#include "tests/support/TempDir.h"
+#include "wake/Unit5.h"
+
+namespace {
+
+using platform::testing::NotifyIcons;
+using platform::testing::SendTrayMessage;
+
+class Tray : public BootedTest {
+ protected:
+  // Records the icon's events into one list, in the order they come.
+  void RecordEvents() {
+    TTrayIcon* icon = Form1->TrayIcon1;
+    icon->OnClick = [this](TObject*) { events.push_back("Click"); };
+    icon->OnDblClick = [this](TObject*) { events.push_back("DblClick"); };
+    icon->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState shift, int, int) {
+      events.push_back("MouseDown" + Button(button, shift));
+    };
+    icon->OnMouseUp = [this](TObject*, TMouseButton button, TShiftState shift, int, int) {
+      events.push_back("MouseUp" + Button(button, shift));
+    };
+    icon->OnMouseMove = [this](TObject*, TShiftState, int, int) { events.push_back("Move"); };
+  }
+  static std::string Button(TMouseButton button, TShiftState shift) {
+    if (button == mbLeft && (shift & ssLeft)) return "";
+    if (button == mbRight && (shift & ssRight)) return "(right)";
+    if (button == mbMiddle && (shift & ssMiddle)) return "(middle)";
+    return "(?)";
+  }
+  int Modifications() const {
+    int count = 0;
+    for (const auto& call : NotifyIcons())
+      count += call.message == NIM_MODIFY;
+    return count;
+  }
+  std::vector<std::string> events;
+};
+
+TEST_F(Tray, DoubleClickGivesOneClick) {
+  Boot();
+  RecordEvents();
+  for (unsigned message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    SendTrayMessage(message);
+  }
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"MouseDown", "Click", "MouseUp", "DblClick", "MouseUp"}));
+  EXPECT_FALSE(Form1->TrayIcon1->ClickPending());
+}
+
+TEST_F(Tray, ReleaseWithoutPressIsNoClick) {
+  Boot();
+  RecordEvents();
+  SendTrayMessage(WM_LBUTTONUP);
+  SendTrayMessage(WM_MOUSEMOVE);
+  SendTrayMessage(WM_MBUTTONDOWN);
+  SendTrayMessage(WM_MBUTTONUP);
+  SendTrayMessage(WM_RBUTTONDBLCLK);
+  SendTrayMessage(0x2A3);
+  EXPECT_EQ(events, (std::vector<std::string>{"MouseUp", "Move", "MouseDown(middle)",
+                                              "MouseUp(middle)", "DblClick"}));
+}
+
+TEST_F(Tray, SameHintTwiceSendsOneChange) {
+  Boot();
+  const int before = Modifications();
+  Form1->TrayIcon1->SetHint("1 : 00 : 00 : 01");
+  Form1->TrayIcon1->SetHint("1 : 00 : 00 : 01");
+  EXPECT_EQ(Modifications(), before + 1);
+}
+
+TEST_F(Tray, LongHintIsCutInTheTooltipOnly) {
+  Boot();
+  const std::string hint(70, 'h');
+  Form1->TrayIcon1->SetHint(hint);
+  EXPECT_EQ(Form1->TrayIcon1->Hint(), hint);
+  EXPECT_EQ(std::string(NotifyIcons().back().data.szTip), std::string(63, 'h'));
+  Form1->TrayIcon1->SetHint("");
+  EXPECT_EQ(NotifyIcons().back().data.uFlags, NIF_MESSAGE | NIF_ICON);
+}
+
+TEST_F(Tray, EmptyHintRightAfterConstructionChangesNothing) {
+  Boot();
+  const std::size_t before = NotifyIcons().size();
+  {
+    TTrayIcon icon(nullptr);
+    ASSERT_EQ(NotifyIcons().size(), before + 1);
+    EXPECT_EQ(NotifyIcons().back().message, NIM_ADD);
+    icon.SetHint("");
+    EXPECT_EQ(NotifyIcons().size(), before + 1);
+    EXPECT_STREQ(icon.IconData().szTip, "Zumbel");
+    EXPECT_EQ(icon.IconData().hIcon, Application->Icon()->Handle());
+  }
+  EXPECT_EQ(NotifyIcons().back().message, NIM_DELETE);
+}
+
+TEST_F(Tray, RightPressOpensTheMenuOnlyWithEveryWindowHidden) {
+  Boot();
+  RecordEvents();
+  SendTrayMessage(WM_RBUTTONDOWN);
+  EXPECT_FALSE(Form1->PopupMenu1->Showing());
+  Form1->Tray->Click();
+  SendTrayMessage(WM_RBUTTONDOWN);
+  EXPECT_TRUE(Form1->PopupMenu1->Showing());
+  EXPECT_EQ(events, (std::vector<std::string>{"MouseDown(right)", "MouseDown(right)"}));
+}
+
+TEST_F(Tray, SessionEnd) {
+  Boot();
+  const HWND wnd = Form1->TrayIcon1->IconData().hWnd;
+  EXPECT_EQ(SendMessageA(wnd, WM_QUERYENDSESSION, 0, 0), 1);
+  SendMessageA(wnd, WM_ENDSESSION, 0, 0);
+  EXPECT_NE(NotifyIcons().back().message, NIM_DELETE);
+  SendMessageA(wnd, WM_ENDSESSION, 1, 0);
+  EXPECT_EQ(NotifyIcons().back().message, NIM_DELETE);
+  EXPECT_EQ(SendMessageA(wnd, 0x1234, 0, 0), 0);
+}
+
+TEST_F(Tray, MinimizeHidesTheTaskbarWindowAndRestoreBringsItBack) {
+  Boot();
+  EXPECT_TRUE(IsWindowVisible(Application->Handle()));
+  Application->OnMinimize(Application);
+  EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+  Application->OnRestore(Application);
+  EXPECT_TRUE(IsWindowVisible(Application->Handle()));
+}
+
+TEST_F(Tray, DestructionRemovesTheIconAndItsHooks) {
+  Boot();
+  platform::DestroyApplication();
+  ASSERT_FALSE(NotifyIcons().empty());
+  EXPECT_EQ(NotifyIcons().back().message, NIM_DELETE);
+}
+
+// ---- The commands
+
+class Commands : public BootedTest {};
+
+TEST_F(Commands, TrayHidesTheMainAndAboutWindowsButNotTheSettings) {
+  Boot();
+  Form1->About1->Click();
+  Form1->opt1->Click();
+  EXPECT_TRUE(Form2->Visible());
+  EXPECT_TRUE(Form3->Visible());
+  Form1->Tray->Click();
+  EXPECT_FALSE(Form1->Visible());
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_TRUE(Form3->Visible());
+  // The settings window keeps the taskbar window, so no menu opens; a left click still shows
+  // the main window, but not the About window.
+  EXPECT_TRUE(IsWindowVisible(Application->Handle()));
+  SendTrayMessage(WM_RBUTTONDOWN);
+  EXPECT_FALSE(Form1->PopupMenu1->Showing());
+  SendTrayMessage(WM_LBUTTONDOWN);
+  SendTrayMessage(WM_LBUTTONUP);
+  EXPECT_TRUE(Form1->Visible());
+  EXPECT_FALSE(Form2->Visible());
+}
+
+TEST_F(Commands, IconClickBringsTheWindowBackWhileTheCountdownRuns) {
+  platform::testing::SetLocalTime(Moment(2027, 3, 5, 14, 37));
+  Boot();
+  Form1->se2->SetValue(2);
+  Form1->Start->Click();
+  Form1->Tray->Click();
+  EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+  for (int i = 0; i < 3; ++i)
+    Form1->Timer1->OnTimer(Form1->Timer1);
+  platform::testing::SetLocalTime(Moment(2027, 3, 6, 9, 5));
+  SendTrayMessage(WM_LBUTTONDOWN);
+  SendTrayMessage(WM_LBUTTONUP);
+  EXPECT_TRUE(Form1->Visible());
+  EXPECT_EQ(Form1->Day->Value(), 6);
+  EXPECT_EQ(Form1->Stunde->Value(), 9);
+  EXPECT_EQ(Form1->Minute->Value(), 5);
+  EXPECT_EQ(Form1->TrayIcon1->Hint(), "Zumbel - ver. 1.08 beta");
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_EQ(Form1->Start->Caption(), "Pause");
+  EXPECT_EQ(Form1->se2->Value(), 1);
+  EXPECT_EQ(Form1->se3->Value(), 57);
+  Form1->Timer1->OnTimer(Form1->Timer1);
+  EXPECT_EQ(Form1->TrayIcon1->Hint(), "0 : 00 : 01 : 56");
+}
+
+TEST_F(Commands, IconClickOnAVisibleWindowDoesNotRunStartUpAgain) {
+  platform::testing::SetLocalTime(Moment(2027, 3, 5, 14, 37));
+  Boot();
+  Form1->Day->SetValue(20);
+  platform::testing::SetLocalTime(Moment(2027, 3, 6, 9, 5));
+  SendTrayMessage(WM_LBUTTONDOWN);
+  SendTrayMessage(WM_LBUTTONUP);
+  EXPECT_EQ(Form1->Day->Value(), 20);
+}
+
+TEST_F(Commands, TrayMenuStartAndStopWorkThroughTheButtons) {
+  Boot();
+  Form1->se3->SetValue(30);
+  Form1->Tray->Click();
+  Form1->Start1->Click();
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  Form1->Stop1->Click();
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_EQ(Form1->se3->Value(), 0);
+  Form1->StartW->Click();
+  EXPECT_TRUE(Form1->Visible());
+}
+
+TEST_F(Commands, TrayStartDoesNothingWhileAProtectedAlarmRuns) {
+  Boot();
+  Form3->CPw->Click();
+  Form3->Save->Click();
+  Form1->se3->SetValue(30);
+  Form1->Start->Click();
+  Form1->Start1->Click();
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_EQ(Form1->Start->Caption(), "Pause");
+  Form1->Stop1->Click();
+  EXPECT_TRUE(Form5->Visible());
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST_F(Commands, BothExitCommandsEndTheRun) {
+  Boot();
+  Form1->se3->SetValue(30);
+  Form1->Start->Click();
+  Form1->Exit2->Click();
+  EXPECT_TRUE(platform::testing::Terminated());
+  platform::testing::Shutdown();
+  Boot();
+  EXPECT_FALSE(platform::testing::Terminated());
+  Form1->Exit1->Click();
+  EXPECT_TRUE(platform::testing::Terminated());
+}
+
+TEST_F(Commands, WithoutANotificationAreaTheTrayButtonIsOff) {
+  platform::testing::SetNotificationAreaAvailable(false);
+  Boot();
+  EXPECT_FALSE(Form1->Tray->Enabled());
+  EXPECT_NE(Form1->Tray->Hint().find("Infobereich"), std::string::npos);
+  EXPECT_EQ(Form1->TrayIcon1->IconData().cbSize, 88u);
+  platform::testing::Shutdown();
+  Boot();
+  EXPECT_TRUE(Form1->Tray->Enabled());
+  EXPECT_EQ(Form1->Tray->Hint(), "");
+}
+
+}  // namespace
