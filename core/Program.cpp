@@ -4,6 +4,7 @@
 #include "core/Unit2.h"
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
+#include "update/Update.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
@@ -33,4 +34,5 @@ void ResetProgramState() {
   RemainingSeconds = 0;
   ProgressStep = 0;
   ResetTextTable();
+  ResetUpdateState();
 }

@@ -37,6 +37,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
 
 void TForm1::BindEvents() {
   OnShow = [this](TObject* sender) { FormShow(sender); };
+  updt->OnClick = [this](TObject* sender) { updtClick(sender); };
+  back->OnClick = [this](TObject* sender) { backClick(sender); };
+  ud3->OnClick = [this](TObject* sender) { ud3Click(sender); };
+  vinfo->OnClick = [this](TObject* sender) { vinfoClick(sender); };
 }
 
 void TForm1::CreateDisplay() {
