@@ -5,6 +5,7 @@
 #include "lang/Language.h"
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
+#include "update/Update.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
@@ -36,4 +37,5 @@ void ResetProgramState() {
   ResetTextTable();
   ResetKeptButtonTexts();
   PasswordDigest.clear();
+  ResetUpdateState();
 }

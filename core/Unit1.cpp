@@ -56,6 +56,10 @@ void TForm1::BindEvents() {
   opt1->OnClick = [this](TObject* sender) { opt1Click(sender); };
   Exit1->OnClick = [this](TObject* sender) { Exit1Click(sender); };
   About1->OnClick = [this](TObject* sender) { About1Click(sender); };
+  updt->OnClick = [this](TObject* sender) { updtClick(sender); };
+  back->OnClick = [this](TObject* sender) { backClick(sender); };
+  ud3->OnClick = [this](TObject* sender) { ud3Click(sender); };
+  vinfo->OnClick = [this](TObject* sender) { vinfoClick(sender); };
 }
 
 void TForm1::CreateDisplay() {

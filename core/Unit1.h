@@ -119,6 +119,15 @@ class TForm1 : public TForm {
   void Exit1Click(TObject* Sender);
   void About1Click(TObject* Sender);
 
+  // Update check: fetches update.ini and reports whether another version is on offer.
+  void updtClick(TObject* Sender);
+  // Closes the update panel and deletes update.ini.
+  void backClick(TObject* Sender);
+  // Update download: fetches what update.ini names, starts the signed updater and ends.
+  void ud3Click(TObject* Sender);
+  // Shows the version notes in the language of the interface.
+  void vinfoClick(TObject* Sender);
+
  private:
   void CreateDisplay();
   void CreateButtons();

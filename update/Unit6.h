@@ -12,6 +12,9 @@ class TForm6 : public TForm {
   TGroupBox* GroupBox1;
   TWebBrowser* WebBrowser1;
   TButton* Button1;
+
+  // Hides the window; the page stays loaded for the next showing.
+  void Button1Click(TObject* Sender);
 };
 
 extern TForm6* Form6;

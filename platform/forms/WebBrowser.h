@@ -1,12 +1,32 @@
 // The web browser control.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/forms/Controls.h"
 
-// Shows a web page; nothing is loaded at first.
+// Shows a web page; nothing is loaded at first. Navigate() returns at once: the control fetches
+// the page itself (http and https only) while the event loop runs and shows it when it has
+// arrived. A page that cannot be fetched (no connection, an error status, another kind of
+// address) is replaced by a short error page naming the address and the error.
 class TWebBrowser : public TWinControl {
  public:
   explicit TWebBrowser(TComponent* owner);
+  ~TWebBrowser() override;
+
+  // Starts loading the page at the URL, abandoning a load still under way.
+  void Navigate(const std::string& url);
+  // The address of the last navigation; empty before the first.
+  const std::string& LocationURL() const { return location_; }
+  // Whether a page is still being loaded.
+  bool Busy() const;
+  // The text of the page shown, without its markup.
+  std::string PlainText() const;
+
+ private:
+  struct Impl;
+  void ShowError(const std::string& error);
+  std::unique_ptr<Impl> impl_;
+  std::string location_;
 };

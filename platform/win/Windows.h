@@ -18,6 +18,8 @@ using LRESULT = std::intptr_t;
 using HWND = struct HWND__*;
 using HICON = struct HICON__*;
 using HINSTANCE = struct HINSTANCE__*;
+using HINTERNET = struct HINTERNET__*;
+using DWORD_PTR = std::uintptr_t;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -87,6 +89,11 @@ constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 constexpr int SW_RESTORE = 9;
+
+// InternetOpenA and InternetOpenUrlA.
+constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
+constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
+constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
 
 // GetKeyState.
 constexpr int VK_SHIFT = 0x10;
@@ -161,3 +168,31 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 
 // Deletes a file; FALSE when it cannot.
 BOOL DeleteFileA(const char* fileName);
+
+// The Internet calls: synchronous HTTP and HTTPS GET requests. They run on the GUI thread and
+// wait for the network through a nested event loop, so windows, timers and posted messages go
+// on being served while they wait. A transfer that stalls for a minute fails.
+
+// A session with the agent name as its User-Agent. INTERNET_OPEN_TYPE_PRECONFIG uses the
+// system's proxy configuration (the http_proxy, https_proxy and no_proxy variables),
+// INTERNET_OPEN_TYPE_DIRECT none. Null for other access types, for flags (only synchronous use
+// is offered) and when no application object exists.
+HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* proxy,
+                        const char* proxyBypass, DWORD flags);
+// A GET of the URL; returns once the answer's headers have arrived. Only http and https URLs
+// are fetched, and redirects are followed only to http or https (never from https to http).
+// Extra headers are "Name: value" lines separated by CRLF; headersLength may be -1 for a
+// zero-terminated text. INTERNET_FLAG_RELOAD asks every cache on the way for a fresh copy
+// ("Cache-Control: no-cache"). Null when the connection or the request fails or the server
+// answers with any status other than 2xx, so an error page is never delivered as the body.
+HINTERNET InternetOpenUrlA(HINTERNET internet, const char* url, const char* headers,
+                           DWORD headersLength, DWORD flags, DWORD_PTR context);
+// Places up to bytesToRead bytes of the body in the buffer, at most what has arrived, waiting
+// only while nothing has; *bytesRead is 0 at the complete end of the body. FALSE (with
+// *bytesRead 0) when the transfer broke off before the end, so a cut body is never mistaken
+// for a complete one.
+BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD bytesToRead, DWORD* bytesRead);
+// Closes a session or a URL handle; a URL handle still open stops its transfer. Closing a
+// session ends the transfers of its URL handles, whose reads then fail. FALSE for an unknown
+// handle.
+BOOL InternetCloseHandle(HINTERNET handle);

@@ -1,0 +1,182 @@
+// The Internet calls against a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/Windows.h"
+#include "tests/support/HttpServer.h"
+
+namespace {
+
+// Everything one GET gave: whether the URL opened, the size of every read and the body.
+struct Fetched {
+  bool opened = false;
+  std::vector<DWORD> reads;
+  std::string body;
+  bool endedCleanly = false;  // the last read said 0 bytes with TRUE
+};
+
+Fetched Fetch(const std::string& url, DWORD blockSize = 1024, DWORD flags = INTERNET_FLAG_RELOAD,
+              const char* headers = nullptr) {
+  Fetched result;
+  HINTERNET internet =
+      InternetOpenA("KTXUpdate", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  EXPECT_NE(internet, nullptr);
+  HINTERNET file = InternetOpenUrlA(internet, url.c_str(), headers,
+                                    headers ? static_cast<DWORD>(-1) : 0, flags, 0);
+  result.opened = file != nullptr;
+  std::vector<char> buffer(blockSize);
+  while (file) {
+    DWORD count = blockSize;
+    if (!InternetReadFile(file, buffer.data(), count, &count)) break;
+    if (count == 0) {
+      result.endedCleanly = true;
+      break;
+    }
+    result.reads.push_back(count);
+    result.body.append(buffer.data(), count);
+  }
+  if (file) {
+    EXPECT_EQ(InternetCloseHandle(file), TRUE);
+  }
+  EXPECT_EQ(InternetCloseHandle(internet), TRUE);
+  return result;
+}
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+TEST(Internet, DeliversTheBodyInBlocksOfAtMostTheAskedSize) {
+  HttpServer server;
+  const std::string body = Pattern(10000);
+  server.Route("/data", HttpResponse(200, body));
+  for (const DWORD block : {DWORD{1024}, DWORD{100}, DWORD{1}}) {
+    const Fetched got = Fetch(server.Url("/data"), block);
+    EXPECT_TRUE(got.opened);
+    EXPECT_TRUE(got.endedCleanly);
+    EXPECT_EQ(got.body, body) << block;
+    for (const DWORD read : got.reads)
+      EXPECT_LE(read, block);
+  }
+}
+
+TEST(Internet, WaitsForABodyThatComesLater) {
+  HttpServer server;
+  server.Route("/slow", HttpResponse(200, "late").Delayed(100));
+  const Fetched got = Fetch(server.Url("/slow"));
+  EXPECT_TRUE(got.endedCleanly);
+  EXPECT_EQ(got.body, "late");
+}
+
+struct AnswerCase {
+  const char* name;
+  HttpResponse response;
+  bool opens;
+  const char* body;
+};
+
+const AnswerCase kAnswers[] = {
+    {"ok", HttpResponse(200, "page"), true, "page"},
+    {"ok_empty", HttpResponse(200, ""), true, ""},
+    {"not_found", HttpResponse(404, "<html>missing</html>"), false, ""},
+    {"server_error", HttpResponse(500, "<html>broken</html>"), false, ""},
+    {"unavailable", HttpResponse(503, "later"), false, ""},
+    {"redirect_to_http", HttpResponse(302, "").With("Location", "/target"), true, "arrived"},
+    {"permanent_redirect", HttpResponse(301, "").With("Location", "/target"), true, "arrived"},
+    {"redirect_to_ftp", HttpResponse(302, "").With("Location", "ftp://127.0.0.1/target"), false,
+     ""},
+    {"redirect_to_file", HttpResponse(302, "").With("Location", "file:///etc/passwd"), false, ""},
+    {"redirect_without_target", HttpResponse(302, "moved"), false, ""},
+};
+
+class InternetAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(InternetAnswer, OnlySuccessfulAnswersOpen) {
+  HttpServer server;
+  server.Route("/start", GetParam().response);
+  server.Route("/target", HttpResponse(200, "arrived"));
+  const Fetched got = Fetch(server.Url("/start"));
+  EXPECT_EQ(got.opened, GetParam().opens);
+  EXPECT_EQ(got.body, GetParam().body);
+  if (GetParam().opens) {
+    EXPECT_TRUE(got.endedCleanly);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InternetAnswer, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Internet, FetchesOnlyHttpAndHttpsAddresses) {
+  HttpServer server;
+  server.Route("/x", HttpResponse(200, "x"));
+  const std::string port = std::to_string(server.Port());
+  for (const std::string& url :
+       {std::string(""), "ftp://127.0.0.1:" + port + "/x", std::string("file:///etc/hostname"),
+        std::string("http://"), std::string("no address"), "127.0.0.1:" + port + "/x"}) {
+    EXPECT_FALSE(Fetch(url).opened) << url;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(Internet, UnreachableServerOpensNothing) {
+  EXPECT_FALSE(Fetch(UnreachableUrl("/x")).opened);
+}
+
+TEST(Internet, CutTransferFailsTheReadAfterWhatArrived) {
+  HttpServer server;
+  server.Route("/cut", HttpResponse(200, Pattern(3000)).Cut());
+  const Fetched got = Fetch(server.Url("/cut"));
+  EXPECT_TRUE(got.opened);
+  EXPECT_FALSE(got.endedCleanly);
+  EXPECT_EQ(got.body, Pattern(3000));
+}
+
+TEST(Internet, SendsTheAgentTheReloadAndTheExtraHeaders) {
+  HttpServer server;
+  server.Route("/x", HttpResponse(200, "x"));
+  Fetch(server.Url("/x"), 1024, INTERNET_FLAG_RELOAD, "X-First: 1\r\nX-Second: two\r\n");
+  Fetch(server.Url("/x"), 1024, 0);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].Header("User-Agent"), "KTXUpdate");
+  EXPECT_EQ(requests[0].Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(requests[0].Header("X-First"), "1");
+  EXPECT_EQ(requests[0].Header("X-Second"), "two");
+  EXPECT_EQ(requests[1].Header("User-Agent"), "KTXUpdate");
+  EXPECT_EQ(requests[1].Header("Cache-Control"), "");
+}
+
+TEST(Internet, RefusesWhatItDoesNotOffer) {
+  EXPECT_EQ(InternetOpenA("a", 3 /* a named proxy */, "proxy:80", nullptr, 0), nullptr);
+  EXPECT_EQ(InternetOpenA("a", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                          0x10000000 /* asynchronous */),
+            nullptr);
+  EXPECT_EQ(InternetOpenUrlA(nullptr, "http://127.0.0.1/", nullptr, 0, 0, 0), nullptr);
+  DWORD count = 5;
+  char byte = 0;
+  EXPECT_EQ(InternetReadFile(nullptr, &byte, 1, &count), FALSE);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(InternetCloseHandle(nullptr), FALSE);
+}
+
+TEST(Internet, ClosingTheSessionFirstEndsTheTransfer) {
+  HttpServer server;
+  server.Route("/x", HttpResponse(200, Pattern(5000)));
+  HINTERNET internet = InternetOpenA("KTXUpdate", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET file = InternetOpenUrlA(internet, server.Url("/x").c_str(), nullptr, 0, 0, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(InternetCloseHandle(internet), TRUE);
+  char buffer[1024];
+  DWORD count = sizeof buffer;
+  EXPECT_EQ(InternetReadFile(file, buffer, count, &count), FALSE);
+  EXPECT_EQ(InternetCloseHandle(file), TRUE);
+  EXPECT_EQ(InternetCloseHandle(file), FALSE);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "tests/update/UpdateFixture.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/Unit1.h"
+#include "platform/forms/WebBrowser.h"
+#include "update/Download.h"
+
+namespace {
+
+std::string PublicPemOf(EVP_PKEY* key) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(bio, key);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio, &data);
+  std::string pem(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return pem;
+}
+
+}  // namespace
+
+SigningKey::SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
+  if (!key_) throw std::runtime_error("no Ed25519 key");
+}
+
+SigningKey::~SigningKey() {
+  EVP_PKEY_free(key_);
+}
+
+std::string SigningKey::PublicPem() const {
+  return PublicPemOf(key_);
+}
+
+std::string SigningKey::Sign(const std::string& content) const {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  unsigned char signature[64];
+  std::size_t size = sizeof signature;
+  const bool signed_ =
+      EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key_) == 1 &&
+      EVP_DigestSign(context, signature, &size,
+                     reinterpret_cast<const unsigned char*>(content.data()), content.size()) == 1;
+  EVP_MD_CTX_free(context);
+  if (!signed_ || size != sizeof signature) throw std::runtime_error("signing failed");
+  return content + std::string(reinterpret_cast<const char*>(signature), size);
+}
+
+std::string OtherKindPublicPem() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  std::string pem = PublicPemOf(key);
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+WorkingFolder::WorkingFolder() : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(dir_.Path());
+}
+
+WorkingFolder::~WorkingFolder() {
+  std::filesystem::current_path(previous_);
+}
+
+void UpdateTest::SetUp() {
+  Boot();
+  UpdateServer = server.Url();
+  TextUpdateDone = "Updateprüfung abgeschlossen!";
+  TextDownloadFailed = "Fehler beim Herunterladen der update.ini";
+  TextCheckConnection = "Prüfen sie Ihre Internetverbindung!";
+  TextNoUpdates = "keine Updates vorhanden!";
+}
+
+void UpdateTest::Serve(const std::string& name, const HttpResponse& response) {
+  server.Route("/orvazumbel/" + name, response);
+}
+
+void UpdateTest::ServeUpdateIni(const std::string& keys) {
+  Serve("update.ini", HttpResponse(200, "[Update]\r\n" + keys));
+}
+
+std::vector<std::string> UpdateTest::AppDirFiles() const {
+  return FileNames(appDir.Path());
+}
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WaitForPage(const TWebBrowser& browser) {
+  const QDeadlineTimer limit(10000);
+  while (browser.Busy() && !limit.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+}

@@ -1,0 +1,187 @@
+// DownloadFile against a real HTTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/Unit1.h"
+#include "tests/update/UpdateFixture.h"
+#include "update/Download.h"
+
+namespace {
+
+class Download : public UpdateTest {};
+
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+TEST_F(Download, EmptyBodyGivesAnEmptyFileAndNoBlock) {
+  server.Route("/empty", HttpResponse(200, ""));
+  const std::string file = appDir.File("empty.bin");
+  EXPECT_TRUE(DownloadFile(server.Url("/empty"), file));
+  EXPECT_EQ(DownloadedBlocks, 0);
+  EXPECT_EQ(Form1->ud2->Caption(), "ud2");
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(ReadFile(file), "");
+}
+
+struct BlockCase {
+  const char* name;
+  std::size_t size;
+  int blocks;
+};
+
+const BlockCase kBlocks[] = {
+    {"one_byte", 1, 1},
+    {"exactly_one_block", 1024, 1},
+    {"one_byte_more", 1025, 2},
+};
+
+class DownloadBlocks : public UpdateTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(DownloadBlocks, CountsEveryReadThatDeliveredData) {
+  const std::string body = Bytes(GetParam().size);
+  server.Route("/data", HttpResponse(200, body));
+  const std::string file = appDir.File("data.bin");
+  EXPECT_TRUE(DownloadFile(server.Url("/data"), file));
+  EXPECT_EQ(DownloadedBlocks, GetParam().blocks);
+  EXPECT_EQ(Form1->ud2->Caption(), "Downloaded: " + std::to_string(GetParam().blocks) + "KB | ");
+  EXPECT_EQ(ReadFile(file), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadBlocks, ::testing::ValuesIn(kBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Download, LargeBodyArrivesWhole) {
+  const std::string body = Bytes(300 * 1024 + 17);
+  server.Route("/large", HttpResponse(200, body));
+  const std::string file = appDir.File("large.bin");
+  EXPECT_TRUE(DownloadFile(server.Url("/large"), file));
+  EXPECT_EQ(ReadFile(file), body);
+  EXPECT_GE(DownloadedBlocks, 301);
+}
+
+TEST_F(Download, SecondDownloadContinuesTheCountBehindTheAnnouncedSize) {
+  server.Route("/two", HttpResponse(200, Bytes(1025)));
+  server.Route("/one", HttpResponse(200, "x"));
+  ASSERT_TRUE(DownloadFile(server.Url("/two"), appDir.File("a")));
+  UpdateSize = "512KB";
+  ASSERT_TRUE(DownloadFile(server.Url("/one"), appDir.File("b")));
+  EXPECT_EQ(DownloadedBlocks, 3);
+  EXPECT_EQ(Form1->ud2->Caption(), "Downloaded: 3KB | 512KB");
+}
+
+// What a failed download must leave: the result false, the count and the panel untouched, the
+// old file as it was and no temporary file beside it.
+void ExpectFailureKeeps(const TempDir& dir, const std::string& file, bool result) {
+  EXPECT_FALSE(result);
+  EXPECT_EQ(DownloadedBlocks, 0);
+  EXPECT_EQ(Form1->ud2->Caption(), "ud2");
+  EXPECT_EQ(ReadFile(file), "old content");
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"target.bin"});
+}
+
+TEST_F(Download, UnreachableServerFailsAndKeepsTheOldFile) {
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  ExpectFailureKeeps(appDir, file, DownloadFile(UnreachableUrl("/x"), file));
+}
+
+struct ErrorCase {
+  const char* name;
+  int status;
+};
+
+const ErrorCase kErrors[] = {{"not_found", 404}, {"forbidden", 403}, {"server_error", 500}};
+
+class DownloadErrorStatus : public UpdateTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DownloadErrorStatus, FailsAndNeverStoresTheErrorPage) {
+  server.Route("/x", HttpResponse(GetParam().status, "<html><body>error page</body></html>"));
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  ExpectFailureKeeps(appDir, file, DownloadFile(server.Url("/x"), file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadErrorStatus, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Download, CutConnectionFailsAndKeepsTheOldFile) {
+  server.Route("/cut", HttpResponse(200, Bytes(3000)).Cut());
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  EXPECT_FALSE(DownloadFile(server.Url("/cut"), file));
+  EXPECT_EQ(ReadFile(file), "old content");
+  EXPECT_EQ(FileNames(appDir.Path()), std::vector<std::string>{"target.bin"});
+}
+
+TEST_F(Download, OnlyHttpAddressesAreFetched) {
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  for (const char* url : {"", "file:///etc/hostname", "ftp://127.0.0.1/x"}) {
+    EXPECT_FALSE(DownloadFile(url, file)) << url;
+  }
+  EXPECT_EQ(ReadFile(file), "old content");
+}
+
+TEST_F(Download, ServerSeesTheAgentAndAFreshRequest) {
+  server.Route("/x", HttpResponse(200, "x"));
+  ASSERT_TRUE(DownloadFile(server.Url("/x"), appDir.File("x")));
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/x");
+  EXPECT_EQ(requests[0].Header("User-Agent"), "KTXUpdate");
+  EXPECT_EQ(requests[0].Header("Cache-Control"), "no-cache");
+}
+
+TEST_F(Download, WindowMessagesRunAfterEveryBlock) {
+  // A message that records the count each time it is delivered and posts itself again.
+  std::vector<std::pair<int, std::string>> seen;
+  bool recording = true;
+  HWND window = nullptr;
+  window = AllocateHWnd([&](TMessage&) {
+    seen.emplace_back(DownloadedBlocks, Form1->ud2->Caption());
+    if (recording) PostMessageA(window, WM_USER, 0, 0);
+  });
+  server.Route("/five", HttpResponse(200, Bytes(5 * 1024)));
+  PostMessageA(window, WM_USER, 0, 0);
+  ASSERT_TRUE(DownloadFile(server.Url("/five"), appDir.File("five")));
+  recording = false;
+  DeallocateHWnd(window);
+
+  std::set<int> counts;
+  for (const auto& [count, caption] : seen) {
+    counts.insert(count);
+    if (count > 0) {
+      EXPECT_EQ(caption, "Downloaded: " + std::to_string(count) + "KB | ");
+    }
+  }
+  for (int block = 1; block <= DownloadedBlocks; ++block)
+    EXPECT_TRUE(counts.count(block)) << block;
+}
+
+TEST_F(Download, FileThatCannotBeCreatedIsAnErrorNamingIt) {
+  server.Route("/x", HttpResponse(200, "x"));
+  const std::string file = appDir.File("missing/x.bin");
+  try {
+    DownloadFile(server.Url("/x"), file);
+    FAIL() << "no error";
+  } catch (const EFCreateError& error) {
+    EXPECT_NE(error.Message().find("\"" + file + "\""), std::string::npos) << error.Message();
+  }
+  EXPECT_EQ(DownloadedBlocks, 0);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(Download, RelativeNamesLandInTheWorkingFolder) {
+  const WorkingFolder working;
+  server.Route("/x", HttpResponse(200, "relative"));
+  ASSERT_TRUE(DownloadFile(server.Url("/x"), "r.tmp"));
+  EXPECT_EQ(ReadFile(working.Dir().File("r.tmp")), "relative");
+}
+
+}  // namespace

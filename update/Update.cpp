@@ -1,0 +1,145 @@
+// The update check (menu item updt, button back) and the update download with the version
+// notes (buttons ud3 and vinfo).
+#include "update/Update.h"
+
+#include "core/Unit1.h"
+#include "platform/forms/IniFiles.h"
+#include "platform/forms/SysUtils.h"
+#include "platform/win/Services.h"
+#include "settings/Unit3.h"
+#include "update/Download.h"
+#include "update/Signature.h"
+#include "update/Unit6.h"
+#include "update/UpdateConfig.h"
+
+std::string TextUpdateTo;
+
+namespace {
+
+constexpr const char* kSection = "Update";
+constexpr const char* kRunningVersion = " 1.08";
+constexpr const char* kDefaultProgramName = "Zumbel ver. 1.06 beta";
+constexpr const char* kUpdaterRefused = "Updater nicht vertrauenswürdig – Update abgebrochen";
+
+bool commandRunning = false;
+
+// Marks an update command as running for as long as it lives. The windows stay usable during
+// its downloads, and a second command must not fetch into the same files meanwhile.
+class RunningCommand {
+ public:
+  RunningCommand() { commandRunning = true; }
+  ~RunningCommand() { commandRunning = false; }
+  RunningCommand(const RunningCommand&) = delete;
+  RunningCommand& operator=(const RunningCommand&) = delete;
+};
+
+std::string UpdateIniFile() {
+  return AppDir + "/update.ini";
+}
+std::string UpdaterFile() {
+  return AppDir + "/updater.exe";
+}
+std::string ServerFile(const std::string& name) {
+  return UpdateServer + "/orvazumbel/" + name;
+}
+
+// Where the new program file goes: the announced name with ".tmp", in the working folder. A
+// name that would lead elsewhere gives way to the default one.
+std::string ProgramTarget(const std::string& announced) {
+  return (IsPlainFileName(announced) ? announced : std::string(kDefaultProgramName)) + ".tmp";
+}
+
+}  // namespace
+
+bool UpdateCommandRunning() {
+  return commandRunning;
+}
+
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string::npos) return false;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return !drive;
+}
+
+void ResetUpdateState() {
+  DownloadedBlocks = 0;
+  UpdateSize.clear();
+  UpdateServer = kBuildUpdateServer;
+  UpdatePublisherKey = kBuildUpdateKey;
+  TextUpdateTo.clear();
+  commandRunning = false;
+}
+
+void TForm1::updtClick(TObject* /*Sender*/) {
+  if (commandRunning) return;
+  const RunningCommand running;
+  update->Show();
+  if (!DownloadFile(ServerFile("update.ini"), UpdateIniFile())) {
+    ud1->SetCaption(TextDownloadFailed);
+    ud2->SetCaption(TextCheckConnection);
+    ud3->Hide();
+    back->Show();
+    vinfo->Hide();
+    return;
+  }
+  ud1->SetCaption(TextUpdateDone);
+  ud3->Show();
+  vinfo->Show();
+  TIniFile ini(UpdateIniFile());
+  ini.WriteString(kSection, "#05", AppDir + "/" + ExtractFileName(platform::ProgramPath()));
+  back->Show();
+  DownloadFile(ini.ReadString(kSection, "#02", ""), AppDir + "/versionsinfo.txt");
+  const std::string version = ini.ReadString(kSection, "#01", kRunningVersion);
+  if (version == kRunningVersion) {
+    ud2->SetCaption(TextNoUpdates);
+    return;
+  }
+  const std::string offered = version + " beta";
+  TextUpdateTo = TIniFile(LanguageFile)
+                     .ReadString("Form1", "#20", "auf Version" + offered + " aktuallisieren");
+  ud2->SetCaption("");
+  ud3->SetCaption(TextUpdateTo);
+}
+
+void TForm1::backClick(TObject* /*Sender*/) {
+  update->Hide();
+  DeleteFile(UpdateIniFile());
+}
+
+void TForm1::ud3Click(TObject* /*Sender*/) {
+  if (commandRunning) return;
+  const RunningCommand running;
+  {
+    const TIniFile ini(UpdateIniFile());
+    UpdateSize = ini.ReadString(kSection, "#09", "???KB");
+    ud2->SetCaption("");
+    const std::string program = ProgramTarget(ini.ReadString(kSection, "#04", kDefaultProgramName));
+    DownloadFile(ini.ReadString(kSection, "#03", ""), program);
+    DownloadFile(ini.ReadString(kSection, "#06", ""), UpdaterFile());
+    DownloadFile(ini.ReadString(kSection, "#07", ""), AppDir + "/alert.wav");
+    DownloadFile(ini.ReadString(kSection, "#08", ""), AppDir + "/engl.lng");
+  }
+  // Only an updater signed by the publisher is ever started.
+  if (!InstallSignedProgram(UpdaterFile())) {
+    ud2->SetCaption(kUpdaterRefused);
+    return;
+  }
+  // No folder of its own: the updater starts in the working folder, where the new program
+  // file lies.
+  ShellExecuteA(nullptr, "open", UpdaterFile().c_str(), "", nullptr, SW_SHOWNORMAL);
+  Application->Terminate();
+}
+
+void TForm1::vinfoClick(TObject* /*Sender*/) {
+  const std::string language = Form3->cb->Text();
+  const std::vector<std::string> items = Form3->cb->Items();
+  if (!items.empty() && language == items[0]) {
+    Form6->WebBrowser1->Navigate(ServerFile("update_de.html"));
+  }
+  if (items.size() > 1 && language == items[1]) {
+    Form6->WebBrowser1->Navigate(ServerFile("update_en.html"));
+  }
+  Form6->Show();
+}
