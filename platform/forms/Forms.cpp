@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
@@ -158,6 +159,22 @@ void TForm::PlaceOnFirstShow() {
 
 // ---- TApplication
 
+namespace {
+
+// Fusion with the compact tabs the layouts were drawn for: four page captions fit a 239-pixel
+// page control without scroll arrows.
+class FormStyle : public QProxyStyle {
+ public:
+  FormStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return 8;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+}  // namespace
+
 TApplication::TApplication() : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {}
 
 TApplication::~TApplication() {
@@ -167,7 +184,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setStyle(new FormStyle);  // the application takes ownership
   // The layouts were drawn for fonts of Arial's widths; its metric twin keeps every caption
   // inside its control, where the wider default sans would cut some.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

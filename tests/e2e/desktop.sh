@@ -82,13 +82,21 @@ click_tray_icon() {
   xdotool mousemove "$tx" "$ty" click "$button"
 }
 
-# Whether a popup menu of the program is open: a top-level override-redirect window of its own
-# that is mapped (the tray icon is one too, but lives inside the tray host).
-popup_open() {
+# The open popup menu of the program: a top-level override-redirect window of its own that is
+# mapped (the tray icon is one too, but lives inside the tray host).
+open_popup() {
   local id
   for id in $(xwininfo -root -children | awk '/\("zumbel" "zumbel"\)/ {print $1}'); do
     xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
-    is_mapped "$id" && return 0
+    is_mapped "$id" && echo "$id" && return 0
   done
   return 1
+}
+popup_open() { open_popup >/dev/null; }
+
+# Chooses the last item of the open popup menu.
+click_last_popup_item() {
+  wait_for "popup menu" popup_open
+  eval "$(xdotool getwindowgeometry --shell "$(open_popup)")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 10)) click 1
 }

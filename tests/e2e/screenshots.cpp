@@ -1,9 +1,8 @@
-// Renders Zumbel's windows into PNG files for the documentation: the program starts in a
-// program folder of its own and each window is drawn as the user sees it.
+// Draws Zumbel's windows into PNG files for the documentation. The program starts in the given
+// program folder (which holds the language files and the settings to start with) on the X
+// display of the environment, and is driven as a user would drive it.
 //
 //   zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX
-//
-// PROGRAM_FOLDER holds the language files and the settings file to start with.
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
@@ -12,17 +11,26 @@
 #include <string>
 
 #include "core/Unit1.h"
+#include "platform/testing/testing.h"
 #include "settings/Unit3.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
 namespace {
 
-void Save(TForm* form, const std::string& file) {
+std::string outFolder;
+std::string suffix;
+
+void Save(TForm* form, const std::string& name) {
   QApplication::processEvents();
+  const std::string file = outFolder + "/" + name + "-" + suffix + ".png";
   if (!form->Widget()->grab().save(QString::fromStdString(file))) {
     std::cerr << "cannot write " << file << "\n";
   }
+}
+
+void Tick() {
+  Form1->Timer1->OnTimer(Form1->Timer1);
 }
 
 }  // namespace
@@ -33,30 +41,41 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  const std::string out = std::string(argv[2]) + "/";
-  const std::string suffix = argv[3];
+  outFolder = argv[2];
+  suffix = argv[3];
+  platform::testing::UseRealClock();
   platform::testing::Boot(argv[1]);
+  Save(Form1, "main-idle");
 
-  Save(Form1, out + "main-idle-" + suffix + ".png");
-  Form1->se2->SetValue(25);
+  Form1->se1->SetValue(1);
+  Form1->se2->SetValue(30);
   Form1->Start->Click();
-  for (int i = 0; i < 3; ++i)
-    Form1->Timer1Timer(Form1->Timer1);
-  Save(Form1, out + "main-counting-" + suffix + ".png");
+  for (int i = 0; i < 700; ++i)
+    Tick();
+  Save(Form1, "main-counting");
+  Form1->Stop->Click();
 
-  Form3->Show();
+  Form1->opt1->Click();
   for (int page = 0; page < Form3->PageControl1->PageCount(); ++page) {
     Form3->PageControl1->SetActivePage(Form3->PageControl1->Pages(page));
-    Save(Form3, out + "settings-" + std::to_string(page + 1) + "-" + suffix + ".png");
+    Save(Form3, "settings-" + std::to_string(page + 1));
   }
   Form3->Hide();
 
-  Form4->Show();
-  Form4->msg1->SetCaption(Form3->msg->Lines().empty() ? "" : Form3->msg->Lines()[0]);
-  Save(Form4, out + "wake-message-" + suffix + ".png");
-  Form5->Show();
+  Form1->se3->SetValue(1);
+  Form1->Start->Click();
+  Tick();
+  Tick();
+  Save(Form4, "wake-message");
+  Form4->Button1->Click();
+
+  Form3->CPw->Click();
+  Form3->pw->SetText("geheim");
+  Form3->Save->Click();
+  Form1->Start->Click();
+  Form1->Stop->Click();
   Form5->pw->SetText("geheim");
-  Save(Form5, out + "password-" + suffix + ".png");
+  Save(Form5, "password");
 
   platform::testing::Shutdown();
   return 0;

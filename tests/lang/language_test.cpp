@@ -99,7 +99,7 @@ TEST_F(Language, ShippedFilesLoadInBothLanguages) {
   EXPECT_EQ(LanguageFile, appDir.File("engl.lng"));
   EXPECT_EQ(Form1->CntDwn->Caption(), "Wake in");
   EXPECT_EQ(Form1->Datum->Caption(), "Wake at");
-  EXPECT_EQ(Form1->opt1->Caption(), "Settings");
+  EXPECT_EQ(Form1->opt1->Caption(), "&Settings");
   EXPECT_EQ(Form1->StartW->Caption(), "Restore");
   EXPECT_EQ(Form3->Caption(), "Settings");
   EXPECT_EQ(Form3->GB1->Caption(), "Settings");
