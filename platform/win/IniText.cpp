@@ -1,15 +1,12 @@
 #include "platform/win/IniText.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/forms/AtomicFile.h"
+#include "platform/forms/Classes.h"
 #include "platform/forms/SysUtils.h"
 
 namespace platform::ini {
@@ -172,39 +169,14 @@ std::string Document::Serialize() const {
 }
 
 bool ReplaceFile(const std::string& fileName, const std::string& bytes) {
-  // Write through a symbolic link to the file it names.
-  std::string target = fileName;
-  if (char resolved[PATH_MAX]; ::realpath(fileName.c_str(), resolved) != nullptr) {
-    target = resolved;
+  try {
+    TAtomicFile file(fileName);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+    return true;
+  } catch (const Exception&) {
+    return false;
   }
-  const std::string dir = ExtractFileDir(target);
-  std::string pattern =
-      (dir.empty() ? std::string(".") : dir) + "/." + ExtractFileName(target) + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-
-  struct stat old {};
-  mode_t mode = 0;
-  if (::stat(target.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t written = 0;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) written += static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(pattern.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(pattern.c_str());
-  return ok;
 }
 
 }  // namespace platform::ini

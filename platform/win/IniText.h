@@ -43,8 +43,9 @@ class Document {
   std::unordered_map<std::string, Range> sections_;
 };
 
-// Writes the bytes to a temporary file in the same folder and renames it over `fileName`, so
-// that the file is always either the old or the new one. False when that fails.
+// Replaces the file with the bytes through a TAtomicFile, so that the file is always either the
+// old or the complete new one, and a write cut short leaves no stray file. Writes through a
+// symbolic link to the file it names. False when that fails.
 bool ReplaceFile(const std::string& fileName, const std::string& bytes);
 
 // A key or section name as it is compared: blanks around it dropped, ASCII letters lowered.

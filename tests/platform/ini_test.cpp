@@ -212,4 +212,13 @@ TEST(IniFile, WriteReplacesTheFileWithoutLeavingTemporaries) {
   EXPECT_EQ(ReadFile(file), "[S]\na=1\nk=4\n");
 }
 
+TEST(IniFile, WriteThroughASymbolicLinkChangesTheFileItNames) {
+  TempDir dir;
+  WriteFile(dir.File("real.ini"), "[S]\na=1\n");
+  std::filesystem::create_symlink(dir.File("real.ini"), dir.File("link.ini"));
+  TIniFile(dir.File("link.ini")).WriteInteger("S", "k", 2);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
+  EXPECT_EQ(ReadFile(dir.File("real.ini")), "[S]\na=1\nk=2\n");
+}
+
 }  // namespace
