@@ -1,6 +1,7 @@
 #include "platform/forms/Controls.h"
 
 #include <QPalette>
+#include <QRect>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,10 +21,18 @@ TControl::~TControl() {
   delete widget_;
 }
 
+QRect TControl::WidgetRect(int left, int top, int width, int height) {
+  // X11 holds places and sizes in 16 bits; Qt's rectangles overflow near the int limits.
+  constexpr int kLow = -32768;
+  constexpr int kHigh = 32767;
+  return QRect(std::clamp(left, kLow, kHigh), std::clamp(top, kLow, kHigh),
+               std::clamp(width, 0, kHigh), std::clamp(height, 0, kHigh));
+}
+
 void TControl::AttachWidget(QWidget* widget) {
   widget_ = widget;
   QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
-  widget_->setGeometry(left_, top_, width_, height_);
+  widget_->setGeometry(WidgetRect(left_, top_, width_, height_));
   widget_->setEnabled(enabled_);
 }
 
@@ -32,7 +41,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
-  if (widget_) widget_->setGeometry(left, top, width, height);
+  if (widget_) widget_->setGeometry(WidgetRect(left, top, width, height));
 }
 
 void TControl::SetCaption(const std::string& caption) {

@@ -8,6 +8,7 @@
 #include "platform/forms/Classes.h"
 #include "platform/forms/Graphics.h"
 
+class QRect;
 class QWidget;
 class TWinControl;
 
@@ -67,6 +68,9 @@ class TControl : public TComponent {
  protected:
   // Takes ownership of the control's widget; places, fonts and enables it.
   void AttachWidget(QWidget* widget);
+  // The widget's rectangle for a place and size: cut to what the window system holds (16-bit
+  // places, sizes from 0), whatever the control was given.
+  static QRect WidgetRect(int left, int top, int width, int height);
   virtual void CaptionChanged() {}
   virtual void FontChanged();
 

@@ -75,8 +75,8 @@ void TLabel::FontChanged() {
 void TLabel::Fit() {
   QWidget* label = Widget();
   const QSize needed = label->sizeHint();
-  label->setGeometry(Left(), Top(), std::max(Width(), needed.width()),
-                     std::max(Height(), needed.height()));
+  label->setGeometry(WidgetRect(Left(), Top(), std::max(Width(), needed.width()),
+                                std::max(Height(), needed.height())));
 }
 
 // ---- TButton

@@ -275,4 +275,15 @@ TEST_F(FormLibrary, PostedMessagesArriveThroughTheEventLoop) {
   EXPECT_FALSE(PostMessageA(wnd, 0x401, 0, 0));
 }
 
+TEST_F(FormLibrary, PlacesBeyondWhatTheWindowSystemHoldsAreCutForTheWidget) {
+  auto* label = Make<TLabel>(form, {0, 0, 0, 0}, "Title");
+  auto* button = Make<TButton>(form, {0, 0, 10, 10}, "OK");
+  label->SetLeft(2147483647);
+  button->SetBounds(-2147483647 - 1, 99999, -5, 2147483647);
+  EXPECT_EQ(label->Left(), 2147483647);
+  EXPECT_EQ(label->Widget()->x(), 32767);
+  EXPECT_EQ(button->Width(), -5);
+  EXPECT_EQ(button->Widget()->geometry(), QRect(-32768, 32767, 0, 32767));
+}
+
 }  // namespace
