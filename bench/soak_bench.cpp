@@ -1,10 +1,15 @@
 // Memory over a long run in one process: 100,000 countdown ticks, with a settings save and a
 // language reload every 100 ticks (1,000 of each). Prints the heap in use (malloc's count of
-// allocated bytes) after the first 1,000 ticks and every 10,000 after, and the growth from the
-// first sample to the last. Run it under heaptrack for a leak report (bench/soak).
+// allocated bytes, mapped blocks included) after the first 1,000 ticks and every 10,000 after, and
+// the growth from the first sample to the last. bench/soak runs it under valgrind, which also
+// reports what was lost.
 //
 //   bench_soak [ticks]
 #include <malloc.h>
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define HAVE_VALGRIND 1
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +22,20 @@
 
 namespace {
 
+// Bytes in use on the heap. Under valgrind, whose allocator malloc cannot see, its leak check
+// counts every block still allocated; otherwise malloc's counts: small blocks from the heap and
+// large ones mapped on their own.
 long HeapInUse() {
-  return static_cast<long>(mallinfo2().uordblks);
+#if defined(HAVE_VALGRIND)
+  if (RUNNING_ON_VALGRIND) {
+    unsigned long leaked = 0, dubious = 0, reachable = 0, suppressed = 0;
+    VALGRIND_DO_QUICK_LEAK_CHECK;
+    VALGRIND_COUNT_LEAKS(leaked, dubious, reachable, suppressed);
+    return static_cast<long>(leaked + dubious + reachable + suppressed);
+  }
+#endif
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
 }  // namespace
@@ -32,6 +49,8 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(std::filesystem::path(ZUMBEL_RESOURCES) / file, folder / file);
   }
   platform::testing::Boot(folder.string());
+  // The services the program runs with, not the recording ones, whose records would grow.
+  platform::testing::RestoreRealServices();
 
   // Two days: longer than the run, so the alarm never rings.
   Form1->se0->SetValue(2);
