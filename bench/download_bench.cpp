@@ -1,8 +1,9 @@
 // Throughput of DownloadFile from a server on 127.0.0.1, beside the bare Internet calls and curl
 // on the same server and body. Prints a table of MB/s (best and median of the runs) and the
-// ratio of each median to curl's.
+// ratio of each median to curl's; with --tsv one line instead: the medians of curl and of
+// DownloadFile in MB/s and the blocks DownloadFile read per run, tab-separated.
 //
-//   download_bench [megabytes] [runs]      (defaults: 20 MB, 5 runs)
+//   download_bench [megabytes] [runs] [--tsv]      (defaults: 20 MB, 5 runs)
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,6 +100,7 @@ bool Curl(const std::string& url, const std::string& file) {
 int main(int argc, char** argv) {
   const int megabytes = argc > 1 ? std::atoi(argv[1]) : 20;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const bool tsv = argc > 3 && std::string(argv[3]) == "--tsv";
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
@@ -123,6 +125,11 @@ int main(int argc, char** argv) {
   platform::testing::Shutdown();
   std::filesystem::remove_all(folder);
 
+  if (tsv) {
+    std::printf("%.1f\t%.1f\t%d\n", results.front().Median(), results.back().Median(),
+                blocksPerRun);
+    return 0;
+  }
   std::printf("%d MB body from 127.0.0.1, %d runs each\n\n", megabytes, runs);
   std::printf("| %-32s | %10s | %12s | %14s |\n", "client", "best MB/s", "median MB/s",
               "median vs curl");

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,12 +37,35 @@ QWidget* ParentWidget(TComponent* owner) {
 
 namespace {
 
-// A label that reports a click of the left mouse button released over it.
+// A label that reports a click of the left mouse button released over it, and measures its
+// text cheaply.
 class ClickableLabel : public QLabel {
  public:
-  ClickableLabel(QWidget* parent, TControl* control) : QLabel(parent), control_(control) {}
+  ClickableLabel(QWidget* parent, TControl* control)
+      : QLabel(parent), control_(control), metrics_(font()) {}
+
+  // What sizeHint() answers, in one measurement with metrics kept until the font changes;
+  // QLabel's own hint measures the text three times with fresh metrics. Captions change after
+  // every block of a download, so this is worth it. Only plain, unwrapped text without margin,
+  // indent or frame takes the short way, which is every label of the form library.
+  QSize TextSize() const {
+    if (textFormat() != Qt::PlainText || wordWrap() || margin() != 0 || indent() >= 0 ||
+        frameWidth() != 0) {
+      return sizeHint();
+    }
+    const QMargins margins = contentsMargins();
+    const int flags = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const QRect box(0, 0, 2000 - margins.left() - margins.right(), 2000);
+    const QSize text = metrics_.boundingRect(box, flags, this->text()).size();
+    return text.grownBy(margins).expandedTo(minimumSize());
+  }
 
  protected:
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) metrics_ = QFontMetrics(font());
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -51,6 +75,7 @@ class ClickableLabel : public QLabel {
 
  private:
   TControl* control_;
+  QFontMetrics metrics_;
 };
 
 }  // namespace
@@ -73,8 +98,8 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::Fit() {
-  QWidget* label = Widget();
-  const QSize needed = label->sizeHint();
+  auto* label = static_cast<ClickableLabel*>(Widget());
+  const QSize needed = label->TextSize();
   label->setGeometry(WidgetRect(Left(), Top(), std::max(Width(), needed.width()),
                                 std::max(Height(), needed.height())));
 }

@@ -1,7 +1,12 @@
-// The sound output over SDL2_mixer. The audio device opens with the first sound; the decoder
-// is chosen by the file's extension.
+// The sound output over SDL2_mixer. The library is loaded with the first sound, not at program
+// start: with SDL and the forty-odd libraries they pull in (decoders, a synthesizer, sound
+// servers) it would double the libraries loaded at start-up. The audio device opens then too;
+// the decoder is chosen by the file's extension.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
+
+#include <string>
 
 #include "platform/forms/Classes.h"
 #include "platform/win/Services.h"
@@ -10,45 +15,95 @@ namespace platform {
 
 namespace {
 
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+// The functions of SDL and SDL2_mixer in use, from the library loaded at run time.
+struct MixerLibrary {
+  decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+  decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&Mix_Init) Init = nullptr;
+  decltype(&Mix_Quit) Quit = nullptr;
+  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_LoadMUS) LoadMUS = nullptr;
+  decltype(&Mix_PlayMusic) PlayMusic = nullptr;
+  decltype(&Mix_HaltMusic) HaltMusic = nullptr;
+  decltype(&Mix_FreeMusic) FreeMusic = nullptr;
+};
+
+template <class Function>
+void Find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  if (!function) throw EMCIDeviceError(std::string(name) + " missing in " + kMixerLibrary);
+}
+
+MixerLibrary LoadMixer() {
+  // Stays loaded for the rest of the run. SDL's own functions are found through the mixer,
+  // which depends on it.
+  void* library = ::dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) throw EMCIDeviceError(::dlerror());
+  MixerLibrary mixer;
+  Find(library, "SDL_InitSubSystem", mixer.InitSubSystem);
+  Find(library, "SDL_QuitSubSystem", mixer.QuitSubSystem);
+  Find(library, "SDL_GetError", mixer.GetError);
+  Find(library, "Mix_Init", mixer.Init);
+  Find(library, "Mix_Quit", mixer.Quit);
+  Find(library, "Mix_OpenAudio", mixer.OpenAudio);
+  Find(library, "Mix_CloseAudio", mixer.CloseAudio);
+  Find(library, "Mix_LoadMUS", mixer.LoadMUS);
+  Find(library, "Mix_PlayMusic", mixer.PlayMusic);
+  Find(library, "Mix_HaltMusic", mixer.HaltMusic);
+  Find(library, "Mix_FreeMusic", mixer.FreeMusic);
+  return mixer;
+}
+
+// The library, loaded on the first call; throws when it cannot be loaded.
+const MixerLibrary& Mixer() {
+  static const MixerLibrary mixer = LoadMixer();
+  return mixer;
+}
+
 class SdlMedia : public Media {
  public:
   ~SdlMedia() override {
     Close();
     if (audioOpen_) {
-      Mix_CloseAudio();
-      Mix_Quit();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      Mixer().CloseAudio();
+      Mixer().Quit();
+      Mixer().QuitSubSystem(SDL_INIT_AUDIO);
     }
   }
 
   void Open(const std::string& file) override {
     Close();
     OpenAudio();
-    music_ = Mix_LoadMUS(file.c_str());
-    if (!music_) throw EMCIDeviceError(Mix_GetError());
+    music_ = Mixer().LoadMUS(file.c_str());
+    if (!music_) throw EMCIDeviceError(Mixer().GetError());
   }
 
   // A failure to start is not reported, as with the multimedia system's notify mode.
   void Play() override {
-    if (music_) Mix_PlayMusic(music_, 0);
+    if (music_) Mixer().PlayMusic(music_, 0);
   }
 
   void Close() override {
     if (!music_) return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(music_);
+    Mixer().HaltMusic();
+    Mixer().FreeMusic(music_);
     music_ = nullptr;
   }
 
  private:
   void OpenAudio() {
     if (audioOpen_) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(SDL_GetError());
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-      const std::string message = Mix_GetError();
-      Mix_Quit();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const MixerLibrary& mixer = Mixer();
+    if (mixer.InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(mixer.GetError());
+    mixer.Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (mixer.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+      const std::string message = mixer.GetError();
+      mixer.Quit();
+      mixer.QuitSubSystem(SDL_INIT_AUDIO);
       throw EMCIDeviceError(message);
     }
     audioOpen_ = true;

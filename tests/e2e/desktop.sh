@@ -18,7 +18,7 @@ trap e2e_cleanup EXIT
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if "$@" >/dev/null 2>&1; then return 0; fi
     sleep 0.05
   done

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -124,6 +125,27 @@ TEST_F(FormLibrary, FormClientAreaIsTheLayoutSize) {
   EXPECT_TRUE(form->Widget()->windowFlags().testFlag(Qt::Tool));
   EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+}
+
+TEST_F(FormLibrary, LabelIsAtLeastTheLayoutSizeAndAsLargeAsItsCaptionNeeds) {
+  auto* label = Make<TLabel>(form, {8, 48, 18, 13}, "ud2");
+  const auto expected = [&] {
+    const QSize hint = static_cast<QLabel*>(label->Widget())->sizeHint();
+    return QRect(8, 48, std::max(18, hint.width()), std::max(13, hint.height()));
+  };
+  for (const char* caption :
+       {"", "i", "Downloaded: 1KB | 20 MB", "Downloaded: 20480KB | 20 MB", "two\nlines", "x"}) {
+    SCOPED_TRACE(caption);
+    label->SetCaption(caption);
+    EXPECT_EQ(label->Widget()->geometry(), expected());
+  }
+  label->Font()->SetHeight(24);  // the measure follows the font
+  label->SetCaption("Downloaded: 20480KB | 20 MB");
+  EXPECT_EQ(label->Widget()->geometry(), expected());
+  EXPECT_GT(label->Widget()->height(), 13);
+  label->SetCaption("i");  // shrinks back, but never below the layout size
+  EXPECT_EQ(label->Widget()->geometry(), expected());
+  EXPECT_EQ(label->Widget()->width(), 18);
 }
 
 TEST_F(FormLibrary, ExceptionInAHandlerBecomesTheErrorBoxAndTheProgramGoesOn) {
