@@ -14,7 +14,7 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Repeats a command until it succeeds; fails the test after about ten seconds.
+# Repeats a command until it succeeds; fails the test after about thirty seconds.
 wait_for() {
   local what=$1
   shift
@@ -23,6 +23,9 @@ wait_for() {
     sleep 0.05
   done
   echo "FAIL: $what" >&2
+  for log in "$e2e_dir"/*.log; do
+    [ -s "$log" ] && { echo "--- ${log##*/}" >&2; tail -n 20 "$log" >&2; }
+  done
   exit 1
 }
 
