@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionGroupBox>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -174,8 +177,57 @@ void TRadioButton::CaptionChanged() {
 
 // ---- TGroupBox, TPanel
 
+namespace {
+
+// A group box that keeps its drawing. The controls inside it are see-through, so a caption or a
+// field that changes every second makes the box under it paint again; the style's frame and
+// title cost far more than copying them from a picture drawn once for the box as it stands.
+class KeptGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const qreal ratio = devicePixelRatioF();
+    const Look look{option.rect.size(), option.state, option.text, palette().cacheKey(),
+                    font().key(),       ratio,        style()};
+    if (look != look_ || picture_.isNull()) {
+      picture_ = QPixmap(option.rect.size() * ratio);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter painter(&picture_);
+      painter.setFont(font());
+      painter.setLayoutDirection(layoutDirection());
+      style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+      look_ = look;
+    }
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.drawPixmap(area, picture_, QRectF(area.topLeft() * ratio, QSizeF(area.size()) * ratio));
+  }
+
+ private:
+  // Everything the drawing depends on.
+  struct Look {
+    QSize size;
+    QStyle::State state;
+    QString title;
+    qint64 palette = 0;
+    QString font;
+    qreal ratio = 0;
+    const QStyle* style = nullptr;
+    bool operator==(const Look&) const = default;
+  };
+  Look look_;
+  QPixmap picture_;
+};
+
+}  // namespace
+
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
-  AttachWidget(new QGroupBox(ParentWidget(owner)));
+  AttachWidget(new KeptGroupBox(ParentWidget(owner)));
   SetTabStop(false);
 }
 

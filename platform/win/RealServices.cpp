@@ -97,15 +97,22 @@ class DesktopNotifyArea : public NotifyArea {
     auto it = icons_.find(key);
     if (message == NIM_ADD) {
       if (it != icons_.end()) return false;
-      it = icons_.emplace(key, std::make_unique<QSystemTrayIcon>()).first;
-      Connect(*it->second, data.hWnd, data.uID, data.uCallbackMessage);
+      it = icons_.emplace(key, Entry{std::make_unique<QSystemTrayIcon>()}).first;
+      Connect(*it->second.icon, data.hWnd, data.uID, data.uCallbackMessage);
     } else if (message != NIM_MODIFY || it == icons_.end()) {
       return false;
     }
-    QSystemTrayIcon& icon = *it->second;
-    if (data.uFlags & NIF_ICON) icon.setIcon(IconImage(data.hIcon));
-    icon.setToolTip((data.uFlags & NIF_TIP) ? QString::fromUtf8(data.szTip) : QString());
-    if (message == NIM_ADD) icon.show();
+    Entry& entry = it->second;
+    // Only what changed goes to the desktop: a countdown changes the tooltip every second and
+    // the picture never, and a new picture makes the tray host redraw the icon.
+    if ((data.uFlags & NIF_ICON) && (!entry.hasPicture || entry.picture != data.hIcon)) {
+      entry.icon->setIcon(IconImage(data.hIcon));
+      entry.picture = data.hIcon;
+      entry.hasPicture = true;
+    }
+    const QString tip = (data.uFlags & NIF_TIP) ? QString::fromUtf8(data.szTip) : QString();
+    if (entry.icon->toolTip() != tip) entry.icon->setToolTip(tip);
+    if (message == NIM_ADD) entry.icon->show();
     return true;
   }
 
@@ -140,7 +147,12 @@ class DesktopNotifyArea : public NotifyArea {
                      });
   }
 
-  std::map<std::pair<HWND, UINT>, std::unique_ptr<QSystemTrayIcon>> icons_;
+  struct Entry {
+    std::unique_ptr<QSystemTrayIcon> icon;
+    HICON picture = nullptr;  // the handle last shown
+    bool hasPicture = false;
+  };
+  std::map<std::pair<HWND, UINT>, Entry> icons_;
 };
 
 // Builds a Qt name filter list from "name|pattern|name|pattern".

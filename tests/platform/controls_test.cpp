@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/Layout.h"
@@ -306,6 +311,38 @@ TEST_F(FormLibrary, PlacesBeyondWhatTheWindowSystemHoldsAreCutForTheWidget) {
   EXPECT_EQ(label->Widget()->x(), 32767);
   EXPECT_EQ(button->Width(), -5);
   EXPECT_EQ(button->Widget()->geometry(), QRect(-32768, 32767, 0, 32767));
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
+    }
+  }
+  return largest;
+}
+
+TEST_F(FormLibrary, GroupBoxLooksAsTheStyleDrawsItAfterEveryChange) {
+  auto* group = Make<TGroupBox>(form, {10, 10, 150, 80}, "Timer");
+  QGroupBox plain(group->Widget()->parentWidget());
+  plain.setGeometry(10, 10, 150, 80);
+  plain.setTitle("Timer");
+  const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
+  // Copied from its kept drawing, the box may differ from the style's by rounding only.
+  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+  group->SetCaption("Wecken");
+  plain.setTitle("Wecken");
+  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+  group->SetBounds(10, 10, 120, 60);
+  plain.setGeometry(10, 10, 120, 60);
+  group->SetEnabled(false);
+  plain.setEnabled(false);
+  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
 }
 
 }  // namespace
