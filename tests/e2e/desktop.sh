@@ -29,10 +29,11 @@ wait_for() {
   exit 1
 }
 
-# Starts Xvfb on a free display and a tray host docked at the top right corner.
+# Starts Xvfb on a free display and a tray host docked at the top right corner. The server must
+# not reset when its last client leaves: a client connecting during the reset is turned away.
 start_desktop() {
   exec 3<> "$e2e_dir/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$e2e_dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$e2e_dir/xvfb.log" 2>&1 &
   pids+=($!)
   wait_for "X server" test -s "$e2e_dir/display"
   export DISPLAY=":$(head -1 "$e2e_dir/display")"
