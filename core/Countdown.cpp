@@ -12,18 +12,19 @@
 namespace {
 
 std::string DaysText(int n) {
-  if (n < 10) return "00" + IntToStr(n) + " :";
-  if (n < 100) return "0" + IntToStr(n) + " :";
-  return IntToStr(n) + " :";
+  const std::string padding = n < 10 ? "00" : n < 100 ? "0" : "";
+  return padding + IntToStr(n) + " :";
 }
 
 // Hours and minutes.
 std::string UnitText(int n) {
-  return (n < 10 ? " 0" : " ") + IntToStr(n) + " :";
+  const std::string padding = n < 10 ? " 0" : " ";
+  return padding + IntToStr(n) + " :";
 }
 
 std::string SecondsText(int n) {
-  return (n < 10 ? " 0" : " ") + IntToStr(n);
+  const std::string padding = n < 10 ? " 0" : " ";
+  return padding + IntToStr(n);
 }
 
 bool IsLeapYear(int year) {
