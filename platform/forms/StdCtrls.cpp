@@ -47,15 +47,11 @@ class ClickableLabel : public QLabel {
   ClickableLabel(QWidget* parent, TControl* control)
       : QLabel(parent), control_(control), metrics_(font()) {}
 
-  // What sizeHint() answers, in one measurement with metrics kept until the font changes;
+  // What sizeHint() answers for plain, unwrapped text without margin, indent or frame (every
+  // label of the form library), in one measurement with metrics kept until the font changes;
   // QLabel's own hint measures the text three times with fresh metrics. Captions change after
-  // every block of a download, so this is worth it. Only plain, unwrapped text without margin,
-  // indent or frame takes the short way, which is every label of the form library.
+  // every block of a download, so this is worth it.
   QSize TextSize() const {
-    if (textFormat() != Qt::PlainText || wordWrap() || margin() != 0 || indent() >= 0 ||
-        frameWidth() != 0) {
-      return sizeHint();
-    }
     const QMargins margins = contentsMargins();
     const int flags = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
     const QRect box(0, 0, 2000 - margins.left() - margins.right(), 2000);

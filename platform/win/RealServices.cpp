@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <map>
+#include <optional>
 
 #include "platform/forms/QtBridge.h"
 #include "platform/win/Services.h"
@@ -97,21 +98,19 @@ class DesktopNotifyArea : public NotifyArea {
     auto it = icons_.find(key);
     if (message == NIM_ADD) {
       if (it != icons_.end()) return false;
-      it = icons_.emplace(key, Entry{std::make_unique<QSystemTrayIcon>()}).first;
+      it = icons_.emplace(key, Entry{std::make_unique<QSystemTrayIcon>(), std::nullopt}).first;
       Connect(*it->second.icon, data.hWnd, data.uID, data.uCallbackMessage);
     } else if (message != NIM_MODIFY || it == icons_.end()) {
       return false;
     }
     Entry& entry = it->second;
-    // Only what changed goes to the desktop: a countdown changes the tooltip every second and
-    // the picture never, and a new picture makes the tray host redraw the icon.
-    if ((data.uFlags & NIF_ICON) && (!entry.hasPicture || entry.picture != data.hIcon)) {
+    // A new picture makes the tray host redraw the icon, so the picture goes to the desktop only
+    // when it changed; a countdown changes the tooltip every second and the picture never.
+    if ((data.uFlags & NIF_ICON) && entry.picture != data.hIcon) {
       entry.icon->setIcon(IconImage(data.hIcon));
       entry.picture = data.hIcon;
-      entry.hasPicture = true;
     }
-    const QString tip = (data.uFlags & NIF_TIP) ? QString::fromUtf8(data.szTip) : QString();
-    if (entry.icon->toolTip() != tip) entry.icon->setToolTip(tip);
+    entry.icon->setToolTip((data.uFlags & NIF_TIP) ? QString::fromUtf8(data.szTip) : QString());
     if (message == NIM_ADD) entry.icon->show();
     return true;
   }
@@ -149,8 +148,7 @@ class DesktopNotifyArea : public NotifyArea {
 
   struct Entry {
     std::unique_ptr<QSystemTrayIcon> icon;
-    HICON picture = nullptr;  // the handle last shown
-    bool hasPicture = false;
+    std::optional<HICON> picture;  // the handle last shown
   };
   std::map<std::pair<HWND, UINT>, Entry> icons_;
 };
