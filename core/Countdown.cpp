@@ -1,7 +1,9 @@
 // Arming and disarming the alarm, the one-second tick and the ringing sequence. The remaining
 // span lives in the four countdown fields se0 (days) to se3 (seconds) and nowhere else.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "core/Unit1.h"
 #include "platform/forms/SysUtils.h"
@@ -43,15 +45,39 @@ bool IsValidDate(int month, int day, int year) {
 
 // Seconds since the epoch of a local wall-clock time; out-of-range days (day 0) roll over into
 // the month before, and the daylight-saving offset of that moment is taken into account.
-long long LocalSeconds(int year, int month, int day, int hour, int minute) {
+long long LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0) {
   std::tm moment{};
   moment.tm_year = year - 1900;
   moment.tm_mon = month - 1;
   moment.tm_mday = day;
   moment.tm_hour = hour;
   moment.tm_min = minute;
+  moment.tm_sec = second;
   moment.tm_isdst = -1;
   return static_cast<long long>(std::mktime(&moment));
+}
+
+// The local wall clock in milliseconds since the epoch.
+long long WallMilliseconds() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return LocalSeconds(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) * 1000 +
+         now.wMilliseconds;
+}
+
+long long BootMilliseconds() {
+  return static_cast<long long>(GetTickCount64());
+}
+
+// The non-empty lines, one below the other.
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += '\n';
+    joined += line;
+  }
+  return joined;
 }
 
 void ShowInputError(const std::string& text) {
@@ -63,7 +89,8 @@ void ShowInputError(const std::string& text) {
 void TForm1::StartClick(TObject* /*Sender*/) {
   // A Start command, from the button or the tray menu, does nothing while Start is locked.
   if (!Start->Enabled()) return;
-  if (Form3->CPw->Checked()) Lock();
+  // Without a stored password there is nothing to check, so nothing is locked.
+  if (Form3->CPw->Checked() && !PasswordDigest.empty()) Lock();
   if (CntDwn->Checked() && se0->Value() + se1->Value() + se2->Value() + se3->Value() > 0) {
     countdown();
   }
@@ -111,27 +138,65 @@ void TForm1::StartAtMoment() {
   se2->SetValue(static_cast<int>(span % 3600 / 60));
   se3->SetValue(static_cast<int>(span % 60));
   countdown();
+  // The alarm rings when the chosen minute begins on the wall clock, whatever the ticks do.
+  if (Timer1->Enabled()) {
+    deadline_ = {Deadline::kWall, LocalSeconds(now.wYear, month, day, hour, minute) * 1000};
+  }
 }
 
 void TForm1::countdown() {
-  const int span = se0->Value() * 86400 + se1->Value() * 3600 + se2->Value() * 60 + se3->Value();
+  const int span = FieldsSpan();
   RemainingSeconds = span;
   ProgressStep = span / 200.0;
+  ShowFields();
+  countedSpan_ = span;
+  if (Timer1->Enabled()) {
+    Timer1->SetEnabled(false);
+    Start->SetCaption(TextStart);
+    deadline_ = {};
+  } else {
+    Timer1->SetEnabled(true);
+    Start->SetCaption(TextPause);
+    // The span counts on the clock that goes on while the machine sleeps. The ringing tick comes
+    // one interval after the tick that shows the last second gone.
+    deadline_ = {Deadline::kBoot, BootMilliseconds() + (span + 1) * 1000LL};
+  }
+}
+
+int TForm1::FieldsSpan() const {
+  return se0->Value() * 86400 + se1->Value() * 3600 + se2->Value() * 60 + se3->Value();
+}
+
+void TForm1::ShowFields() {
   Tage->SetCaption(DaysText(se0->Value()));
   HOU->SetCaption(UnitText(se1->Value()));
   MIN->SetCaption(UnitText(se2->Value()));
   SEC->SetCaption(SecondsText(se3->Value()));
-  if (Timer1->Enabled()) {
-    Timer1->SetEnabled(false);
-    Start->SetCaption(TextStart);
-  } else {
-    Timer1->SetEnabled(true);
-    Start->SetCaption(TextPause);
+}
+
+void TForm1::ShowSpan(long long seconds) {
+  se0->SetValue(static_cast<int>(seconds / 86400));
+  se1->SetValue(static_cast<int>(seconds % 86400 / 3600));
+  se2->SetValue(static_cast<int>(seconds % 3600 / 60));
+  se3->SetValue(static_cast<int>(seconds % 60));
+  ShowFields();
+}
+
+long long TForm1::MillisecondsToRing() const {
+  switch (deadline_.clock) {
+    case Deadline::kBoot:
+      return deadline_.ringAt - BootMilliseconds();
+    case Deadline::kWall:
+      return deadline_.ringAt - WallMilliseconds();
+    case Deadline::kNone:
+      break;
   }
+  return std::numeric_limits<long long>::max();
 }
 
 void TForm1::StopClick(TObject* /*Sender*/) {
-  if (Form3->CPw->Checked()) {
+  // A locked alarm stays behind the password even when the protection switch was reloaded off.
+  if (Locked() || (Form3->CPw->Checked() && !PasswordDigest.empty())) {
     Form5->Show();
   } else {
     SCntDwn();
@@ -156,7 +221,16 @@ void TForm1::SCntDwn() {
   pbr->SetPosition(100);
 }
 
+bool TForm1::Locked() const {
+  // Only arming with protection disables the timer settings, and only the password enables them.
+  return !Teinst->Enabled();
+}
+
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
+  // A span typed into the fields while counting counts from now.
+  const int typed = FieldsSpan();
+  if (typed != countedSpan_)
+    deadline_ = {Deadline::kBoot, BootMilliseconds() + (typed + 1) * 1000LL};
   const int days = se0->Value();
   const int hours = se1->Value();
   const int minutes = se2->Value();
@@ -165,10 +239,32 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
     Ring();
     return;
   }
+  // Due already: the machine slept past the moment, or the clock was set past it.
+  if (MillisecondsToRing() <= 0) {
+    ShowSpan(0);
+    Ring();
+    return;
+  }
   if (!TakeOneSecond(days, hours, minutes, seconds)) return;
+  KeepToTheDeadline();
   TrayIcon1->SetHint(IntToStr(se0->Value()) + " :" + HOU->Caption() + MIN->Caption() +
                      SEC->Caption());
   ShowProgress();
+}
+
+// Ticks that come late or not at all (a busy window, a suspend) must not make the alarm late. The
+// clock only ever shortens the count: where the deadline leaves less time than the fields hold,
+// they jump to the time really left, in whole seconds rounded up. Once nothing is left on the
+// display, the ringing tick is aimed at the deadline itself.
+void TForm1::KeepToTheDeadline() {
+  const long long toRing = MillisecondsToRing();
+  // The fields reach zero one interval before the ringing tick.
+  const long long left = toRing <= 1000 ? 0 : (toRing - 1000 + 999) / 1000;
+  if (left < FieldsSpan()) ShowSpan(left);
+  countedSpan_ = FieldsSpan();
+  if (countedSpan_ == 0) {
+    Timer1->SetNextTick(static_cast<unsigned>(std::clamp(toRing, 0LL, 1000LL)));
+  }
 }
 
 bool TForm1::TakeOneSecond(int days, int hours, int minutes, int seconds) {
@@ -220,28 +316,65 @@ void TForm1::ShowProgress() {
 void TForm1::Ring() {
   Timer1->SetEnabled(false);
   Start->SetEnabled(false);
+  const auto lines = Form3->msg->Lines();
+  const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
   if (Form3->CMsg->Checked()) {
     Form4->Show();
-    const auto lines = Form3->msg->Lines();
-    const auto line = [&lines](std::size_t i) {
-      return i < lines.size() ? lines[i] : std::string();
-    };
     Form4->msg1->SetCaption(line(0));
     Form4->msg2->SetCaption(line(1));
     Form4->msg3->SetCaption(line(2));
   }
-  if (Form3->Sound->Checked()) {
-    const int repeats = StrToInt(Form3->SCnt->Text());
-    for (int i = 0; i < repeats; ++i) {
-      Form3->TestClick(Form3->Test);
-      Sleep(500);
-      TrayIcon1->SetHint("ALARM!");
-    }
-  }
+  CallAttention(Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : "");
+  const std::string soundFailure = Form3->Sound->Checked() ? RingSound() : "";
   TrayIcon1->SetHint(Caption());
   Timer1->SetEnabled(false);
   Start->SetEnabled(true);
   Start->SetCaption(TextStart);
   pbl->SetPosition(100);
   pbr->SetPosition(100);
+  // Reported only now: the modal box must not hold up the sound.
+  if (!soundFailure.empty()) Application->ShowException(soundFailure);
+}
+
+// Plays the alarm as often as the count says. A sound that cannot be played gives way to the
+// built-in alert.wav, and that to the desktop's bell, so an alarm is never silent. Returns the
+// message of the chosen sound's failure, empty when it played.
+std::string TForm1::RingSound() {
+  const int repeats = StrToInt(Form3->SCnt->Text());
+  enum { kChosen, kBuiltIn, kBell } sound = kChosen;
+  std::string failure;
+  for (int i = 0; i < repeats; ++i) {
+    if (sound == kChosen) {
+      try {
+        Form3->TestClick(Form3->Test);
+      } catch (const std::exception& error) {
+        failure = error.what();
+        sound = kBuiltIn;
+      }
+    }
+    if (sound == kBuiltIn) {
+      try {
+        MediaPlayer1->SetFileName(AppDir + "/alert.wav");
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+      } catch (const std::exception&) {
+        sound = kBell;
+      }
+    }
+    if (sound == kBell) MessageBeep(MB_OK);
+    Sleep(500);
+    TrayIcon1->SetHint("ALARM!");
+  }
+  return failure;
+}
+
+// Besides the sound: a desktop notification with the wake message (or "ALARM!"), whose click
+// brings the window back as the tray icon does, and the window marked as demanding attention.
+void TForm1::CallAttention(const std::string& message) {
+  ShowDesktopNotification(Application->Title(), message.empty() ? "ALARM!" : message, [] {
+    platform::Dispatch([] {
+      if (Form1) Form1->TrayIcon1Click(Form1->TrayIcon1);
+    });
+  });
+  Alert();
 }

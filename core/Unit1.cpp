@@ -216,7 +216,8 @@ void TForm1::ShowHalfOfDay() {
 }
 
 void TForm1::amClick(TObject* /*Sender*/) {
-  if (TimeFormat != 1) return;
+  // The half of the day is part of the alarm's moment, which the lock holds.
+  if (TimeFormat != 1 || Locked()) return;
   afternoon_ = !afternoon_;
   ShowHalfOfDay();
 }

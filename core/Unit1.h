@@ -104,9 +104,12 @@ class TForm1 : public TForm {
   void SCntDwn();
   // Takes one second off the countdown; rings when nothing is left.
   void Timer1Timer(TObject* Sender);
-  // In the 12-hour layout a click on "am" or "pm" switches the half of the day.
+  // In the 12-hour layout a click on "am" or "pm" switches the half of the day (not while the
+  // alarm is locked).
   void amClick(TObject* Sender);
   void Label4Click(TObject* Sender);
+  // Whether an alarm armed with password protection holds the inputs locked.
+  bool Locked() const;
 
   // Window, tray and menu commands.
   void TrayClick(TObject* Sender);
@@ -141,14 +144,32 @@ class TForm1 : public TForm {
   void Lock();
   void StartAtMoment();
   bool TakeOneSecond(int days, int hours, int minutes, int seconds);
+  int FieldsSpan() const;
+  void ShowFields();
+  void ShowSpan(long long seconds);
+  void KeepToTheDeadline();
+  long long MillisecondsToRing() const;
   void ShowProgress();
   void Ring();
+  std::string RingSound();
+  void CallAttention(const std::string& message);
   void ShowHalfOfDay();
   void OfferTrayWhereItCanHide();
 
   TIcon windowIcon_;
   // In the 12-hour layout: whether the hour field means an afternoon hour.
   bool afternoon_ = false;
+
+  // When a running alarm is due to ring, on the clock it was set by: the clock that counts on
+  // while the machine sleeps for a span, the local wall clock for a calendar moment.
+  struct Deadline {
+    enum Clock { kNone, kBoot, kWall };
+    Clock clock = kNone;
+    long long ringAt = 0;  // milliseconds on that clock
+  };
+  Deadline deadline_;
+  // The span the countdown fields held when the program last wrote them; other values were typed.
+  int countedSpan_ = 0;
 };
 
 extern TForm1* Form1;

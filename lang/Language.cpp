@@ -104,6 +104,7 @@ void LoadLanguageFile() {
   f3.TS3->SetCaption(f3.Label1->Caption());
   f3.TS4->SetCaption(text("Form3", "#11 ", "Sprache"));
   f3.extern_->SetCaption(text("Form3", "#17", "externe Anwendung"));
+  f3.NoPw->SetCaption(text("Form3", "#18 ", "Kein Passwort gesetzt"));
 
   Form4->SetCaption(text("Form4", "#01 ", "Message"));
   Form5->SetCaption(f3.Label1->Caption());
@@ -116,6 +117,7 @@ void LoadLanguageFile() {
   TextError = text("MBs", "#05 ", "Fehler");
   TextWrongPassword = text("MBs", "#06 ", "falsches Passwort!");
   TextAttention = text("MBs", "#07 ", "Achtung!");
+  TextBadRepeatCount = text("MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.");
   TimeFormat = ini.ReadInteger("TimeForm", "#01 ", 0);
 
   // A finished update leaves its updater behind; it is not needed any more.

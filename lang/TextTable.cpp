@@ -13,13 +13,14 @@ std::string TextIniNotCreated;
 std::string TextError;
 std::string TextWrongPassword;
 std::string TextAttention;
+std::string TextBadRepeatCount;
 int TimeFormat = 0;
 
 void ResetTextTable() {
   for (std::string* text :
        {&TextStart, &TextPause, &TextUpdateDone, &TextDownloadFailed, &TextCheckConnection,
         &TextNoUpdates, &TextBadDate, &TextInputError, &TextPastMoment, &TextIniNotCreated,
-        &TextError, &TextWrongPassword, &TextAttention}) {
+        &TextError, &TextWrongPassword, &TextAttention, &TextBadRepeatCount}) {
     text->clear();
   }
   TimeFormat = 0;

@@ -17,6 +17,8 @@ extern std::string TextIniNotCreated;
 extern std::string TextError;
 extern std::string TextWrongPassword;
 extern std::string TextAttention;
+// Why a repeat count is refused; the caption of the count's field stands before it.
+extern std::string TextBadRepeatCount;
 // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
 extern int TimeFormat;
 

@@ -7,12 +7,19 @@
 #include "platform/forms/IniFiles.h"
 #include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
+#include "wake/Unit5.h"
 
 namespace {
 constexpr const char* kSection = "Einstellungen";
 
 std::string Line(const std::vector<std::string>& lines, std::size_t index) {
   return index < lines.size() ? lines[index] : std::string();
+}
+
+// A stored password digest: 32 lowercase hexadecimal digits. Anything else stands for no
+// password, so a damaged value cannot lock the owner out.
+bool IsDigest(const std::string& text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 }  // namespace
 
@@ -34,6 +41,11 @@ void LoadSettings() {
   f.msg->SetLine(2, ini.ReadString(kSection, "#14", ""));
   f.CPw->SetChecked(ini.ReadBool(kSection, "#21", false));
   f.cb->SetText(ini.ReadString(kSection, "#31", "Deutsch"));
+  // While an alarm is locked its password stays the one it was locked with.
+  if (!Form1->Locked()) {
+    const std::string digest = ini.ReadString(kSection, "#22", "");
+    PasswordDigest = IsDigest(digest) ? digest : "";
+  }
 }
 
 std::string StoredLanguageName() {
@@ -68,4 +80,5 @@ void WriteSettings(const std::string& languageName) {
   ini.WriteString(kSection, "#14", Line(lines, 2));
   ini.WriteBool(kSection, "#21", f.CPw->Checked());
   ini.WriteString(kSection, "#31", languageName);
+  ini.WriteString(kSection, "#22", PasswordDigest);
 }

@@ -6,13 +6,14 @@
 
 // AppDir + "/Einstellungen.ini".
 std::string SettingsFileName();
-// Reads the eleven keys into the settings window's controls; a missing file or key gives its
-// default and nothing is created.
+// Reads the eleven keys into the settings window's controls, and the password digest "#22"
+// (unless an alarm is locked); a missing file or key gives its default and nothing is created.
 void LoadSettings();
 // The language name stored under "#31": "Englisch" when the combo box shows the active language
 // file's name for English, else "Deutsch".
 std::string StoredLanguageName();
 // Creates the file empty when it does not exist; shows TextIniNotCreated when that fails.
 void CreateSettingsFile();
-// Writes the eleven keys from the controls, in order; the first failure throws and ends the save.
+// Writes the eleven keys from the controls, in order, then the password digest under "#22"; the
+// first failure throws and ends the save.
 void WriteSettings(const std::string& languageName);

@@ -2,6 +2,7 @@
 
 #include "core/Unit1.h"
 #include "platform/forms/Layout.h"
+#include "platform/forms/SysUtils.h"
 #include "settings/SettingsFile.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
@@ -73,7 +74,9 @@ void TForm3::CreatePasswordPage() {
   Label1 = Make<TLabel>(TS3, {8, 8, 0, 0}, "Passwort");
   CPw = Make<TCheckBox>(TS3, {8, 22, 97, 17}, "aktivieren");
   pw = Make<TMaskEdit>(TS3, {32, 88, 161, 21});
+  NoPw = Make<TLabel>(TS3, {32, 112, 0, 0}, "Kein Passwort gesetzt");
   pw->SetPasswordChar('*');
+  NoPw->Hide();
 }
 
 void TForm3::CreateLanguagePage() {
@@ -98,6 +101,12 @@ void TForm3::CMsgClick(TObject* /*Sender*/) {
 
 void TForm3::CPwClick(TObject* /*Sender*/) {
   pw->SetEnabled(CPw->Checked());
+  ShowPasswordState();
+}
+
+// Protection without a stored password locks nothing; the page says so.
+void TForm3::ShowPasswordState() {
+  NoPw->SetVisible(CPw->Checked() && PasswordDigest.empty());
 }
 
 void TForm3::adrClick(TObject* /*Sender*/) {
@@ -105,13 +114,37 @@ void TForm3::adrClick(TObject* /*Sender*/) {
 }
 
 void TForm3::SaveClick(TObject* /*Sender*/) {
-  PasswordDigest = DigestText(DigestText(pw->Text()));
+  CheckRepeatCount();
+  // The password field starts empty in every run: untouched, it keeps the stored password. While
+  // an alarm is locked, the password stays the one it was locked with.
+  if (!Form1->Locked() && (pw->Modified() || PasswordDigest.empty())) {
+    PasswordDigest = DigestText(DigestText(pw->Text()));
+  }
   const std::string languageName = StoredLanguageName();
   CreateSettingsFile();
   Form1->Lang();
   Form1->TimeF();
   Form1->DType();
   WriteSettings(languageName);
+  ShowPasswordState();
+}
+
+// The repeat count is a whole number from 1 to 99; blanks around it go. Any other text is refused
+// with a message naming the field, before anything is saved, and the window stays open.
+void TForm3::CheckRepeatCount() {
+  const std::string count = Trim(SCnt->Text());
+  const bool digits = !count.empty() && count.size() <= 2 &&
+                      count.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && StrToInt(count) >= 1) {
+    SCnt->SetText(count);
+    return;
+  }
+  const std::string message = Label7->Caption() + " " + TextBadRepeatCount;
+  MessageBoxA(nullptr, message.c_str(), TextInputError.c_str(), MB_OK | MB_ICONINFORMATION);
+  PageControl1->SetActivePage(TS1);
+  SCnt->SetFocus();
+  SCnt->SelectAll();
+  Abort();
 }
 
 void TForm3::OKClick(TObject* Sender) {

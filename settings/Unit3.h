@@ -38,6 +38,7 @@ class TForm3 : public TForm {
   TLabel* Label1;
   TCheckBox* CPw;
   TMaskEdit* pw;
+  TLabel* NoPw;
   // Page "Sprache".
   TTabSheet* TS4;
   TLabel* Label3;
@@ -60,6 +61,8 @@ class TForm3 : public TForm {
 
  private:
   void BindEvents();
+  void CheckRepeatCount();
+  void ShowPasswordState();
   void CreateSoundPage();
   void CreateMessagePage();
   void CreatePasswordPage();

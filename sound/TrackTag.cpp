@@ -47,6 +47,8 @@ TrackTag ReadTrackTag(const std::string& fileName) {
   char block[kBlockSize] = {};
   const ssize_t read = ::pread(file.Get(), block, sizeof block, info.st_size - kBlockSize);
   if (read < kBlockSize) return tag;
+  // Without the tag's marker the block is only the end of the sound, not an artist and a title.
+  if (std::memcmp(block, "TAG", 3) != 0) return tag;
   tag.title.assign(block + 3, 30);
   tag.artist.assign(block + 33, 30);
   return tag;

@@ -8,9 +8,9 @@ struct TrackTag {
   std::string artist;  // bytes 33 to 62 of the block, raw
 };
 
-// Reads the last 128 bytes of the file as a tag block, without looking for a tag marker. A file
-// shorter than 128 bytes gives empty fields. A file that cannot be opened throws EFOpenError
-// "Datei FILE kann nicht geöffnet werden. REASON".
+// Reads the last 128 bytes of the file as a tag block. A file shorter than 128 bytes, or whose
+// last 128 bytes do not begin with the marker "TAG", gives empty fields. A file that cannot be
+// opened throws EFOpenError "Datei FILE kann nicht geöffnet werden. REASON".
 TrackTag ReadTrackTag(const std::string& fileName);
 
 // A field as shown: up to its first zero byte, Windows-1252 text as UTF-8.

@@ -14,6 +14,9 @@ void TForm5::OKClick(TObject* /*Sender*/) {
   if (DigestText(DigestText(pw->Text())) != PasswordDigest) {
     MessageBoxA(nullptr, TextWrongPassword.c_str(), TextAttention.c_str(),
                 MB_OK | MB_ICONINFORMATION);
+    // Ready for the next try: the typed text stays, selected, so typing replaces it.
+    pw->SetFocus();
+    pw->SelectAll();
     return;
   }
   TForm1& f1 = *Form1;

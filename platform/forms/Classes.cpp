@@ -29,6 +29,8 @@ namespace platform {
 void Dispatch(const std::function<void()>& handler) {
   try {
     handler();
+  } catch (const EAbort&) {
+    // Silent by design.
   } catch (const std::exception& error) {
     if (Application) {
       Application->HandleException(error);
@@ -37,3 +39,7 @@ void Dispatch(const std::function<void()>& handler) {
 }
 
 }  // namespace platform
+
+void Abort() {
+  throw EAbort("Operation aborted");
+}

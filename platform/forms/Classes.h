@@ -15,7 +15,8 @@ class TObject {
 
 namespace platform {
 // Runs an event handler. What it throws goes to Application->HandleException, which shows the
-// standard error box; the handler ends there and the program goes on.
+// standard error box (EAbort ends the handler without one); the handler ends there and the
+// program goes on.
 void Dispatch(const std::function<void()>& handler);
 }  // namespace platform
 
@@ -114,3 +115,9 @@ class EIniFileException : public Exception {
 class EMCIDeviceError : public Exception {
   using Exception::Exception;
 };
+// The silent exception: it ends the handler like any other, but no error box is shown.
+class EAbort : public Exception {
+  using Exception::Exception;
+};
+// Throws EAbort.
+[[noreturn]] void Abort();

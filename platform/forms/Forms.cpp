@@ -138,6 +138,10 @@ void TForm::BringToFront() {
   impl_->frame->activateWindow();
 }
 
+void TForm::Alert() {
+  if (Visible()) QApplication::alert(impl_->frame);
+}
+
 void TForm::Close() {
   if (Application && Application->MainForm() == this) Application->Terminate();
   SetVisible(false);

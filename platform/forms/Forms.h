@@ -38,6 +38,9 @@ class TForm : public TWinControl {
   void SetVisible(bool visible) override;
   void Close();
   void BringToFront();
+  // Marks the window as demanding the user's attention (the window manager's urgency hint) until
+  // the user turns to it; nothing happens while it is active or hidden.
+  void Alert();
 
   QWidget* ClientWidget() const override;
 

@@ -267,6 +267,18 @@ void TEdit::SetPasswordChar(char c) {
   }
 }
 
+bool TEdit::Modified() const {
+  return static_cast<QLineEdit*>(Widget())->isModified();
+}
+
+void TEdit::SetModified(bool modified) {
+  static_cast<QLineEdit*>(Widget())->setModified(modified);
+}
+
+void TEdit::SelectAll() {
+  static_cast<QLineEdit*>(Widget())->selectAll();
+}
+
 void TEdit::SetReadOnly(bool readOnly) {
   static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly);
 }
@@ -579,7 +591,11 @@ struct TTimer::Impl {
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner), impl_(std::make_unique<Impl>()) {
   impl_->timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&impl_->timer, &QTimer::timeout, [this] { OnTimer(this); });
+  QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
+    // After a shortened tick the timer goes back to its interval, counted from now.
+    if (impl_->timer.interval() != static_cast<int>(interval_)) Restart();
+    OnTimer(this);
+  });
   Restart();
 }
 
@@ -593,6 +609,11 @@ void TTimer::SetEnabled(bool enabled) {
 void TTimer::SetInterval(unsigned milliseconds) {
   interval_ = milliseconds;
   Restart();
+}
+
+void TTimer::SetNextTick(unsigned milliseconds) {
+  if (!enabled_ || interval_ == 0) return;
+  impl_->timer.start(static_cast<int>(milliseconds));
 }
 
 void TTimer::Restart() {

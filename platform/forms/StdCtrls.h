@@ -88,6 +88,11 @@ class TEdit : public TWinControl {
   void SetPasswordChar(char c);
   void SetReadOnly(bool readOnly);
   void SetMaxLength(int length);
+  // Whether the user changed the text since it was last set by the program (or SetModified).
+  bool Modified() const;
+  void SetModified(bool modified);
+  // Selects the whole text, as the field shows it when it takes the focus from the keyboard.
+  void SelectAll();
 };
 
 // A masked edit; the program uses it only as a password field.
@@ -228,6 +233,9 @@ class TTimer : public TComponent {
   void SetEnabled(bool enabled);
   unsigned Interval() const { return interval_; }
   void SetInterval(unsigned milliseconds);
+  // The next OnTimer comes after this many milliseconds instead of a whole interval; the ones
+  // after it come every Interval again. Nothing happens while the timer is disabled.
+  void SetNextTick(unsigned milliseconds);
 
   TNotifyEvent OnTimer;
 

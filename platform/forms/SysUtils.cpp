@@ -34,6 +34,17 @@ bool DeleteFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
 }
 
+std::string Trim(const std::string& text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && isBlank(text[first]))
+    ++first;
+  while (last > first && isBlank(text[last - 1]))
+    --last;
+  return text.substr(first, last - first);
+}
+
 std::string IntToStr(long long value) {
   return std::to_string(value);
 }

@@ -13,6 +13,9 @@ std::string ExtractFileName(const std::string& path);
 bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 
+// The text without the blanks and control characters at its start and end.
+std::string Trim(const std::string& text);
+
 std::string IntToStr(long long value);
 // A whole number, optionally signed, in decimal or in hexadecimal after "$", "x" or "0x" (the x
 // in either case), in the range of a 32-bit integer (hexadecimal up to $FFFFFFFF, read as the

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <ctime>
 #include <optional>
 
 #include "platform/forms/Classes.h"
@@ -23,6 +24,7 @@ struct DialogAnswer {
 struct State {
   SYSTEMTIME time{2026, 1, 4, 1, 12, 0, 0, 0};
   bool realClock = false;
+  std::uint64_t bootMilliseconds = 3'600'000;
   std::vector<MessageBoxCall> messageBoxes;
   std::vector<unsigned> sleeps;
   std::vector<ShellExecuteCall> shellExecutes;
@@ -31,7 +33,10 @@ struct State {
   bool notificationArea = true;
   std::vector<MediaCall> mediaCalls;
   std::string mediaOpenFailure;
+  std::string mediaOpenFailureFile;  // empty: every open fails
   std::string openFile;
+  std::vector<DesktopNotificationCall> notifications;
+  std::vector<std::function<void()>> notificationClicks;
   std::optional<DialogAnswer> dialogAnswer;
 };
 
@@ -44,6 +49,9 @@ class TestClock : public Clock {
  public:
   SYSTEMTIME LocalTime() override {
     return TheState().realClock ? real_->LocalTime() : TheState().time;
+  }
+  std::uint64_t BootMilliseconds() override {
+    return TheState().realClock ? real_->BootMilliseconds() : TheState().bootMilliseconds;
   }
   void Sleep(unsigned milliseconds) override { TheState().sleeps.push_back(milliseconds); }
 
@@ -81,13 +89,26 @@ class RecordingMedia : public Media {
  public:
   void Open(const std::string& file) override {
     TheState().mediaCalls.push_back({"open", file});
-    if (!TheState().mediaOpenFailure.empty()) throw EMCIDeviceError(TheState().mediaOpenFailure);
+    const State& state = TheState();
+    const bool fails = !state.mediaOpenFailure.empty() &&
+                       (state.mediaOpenFailureFile.empty() || state.mediaOpenFailureFile == file);
+    if (fails) throw EMCIDeviceError(state.mediaOpenFailure);
     TheState().openFile = file;
   }
   void Play() override { TheState().mediaCalls.push_back({"play", TheState().openFile}); }
   void Close() override {
     TheState().mediaCalls.push_back({"close", TheState().openFile});
     TheState().openFile.clear();
+  }
+  void Beep() override { TheState().mediaCalls.push_back({"beep", ""}); }
+};
+
+class RecordingNotifications : public Notifications {
+ public:
+  void Show(const std::string& title, const std::string& body,
+            std::function<void()> onClick) override {
+    TheState().notifications.push_back({title, body});
+    TheState().notificationClicks.push_back(std::move(onClick));
   }
 };
 
@@ -118,6 +139,7 @@ void InstallRecordingServices() {
   set.notifyArea = std::make_unique<RecordingNotifyArea>();
   set.media = std::make_unique<RecordingMedia>();
   set.fileDialog = std::make_unique<ScriptedFileDialog>();
+  set.notifications = std::make_unique<RecordingNotifications>();
   InstallServices(std::move(set));
   recordingInstalled = true;
 }
@@ -136,6 +158,28 @@ void SetLocalTime(const SYSTEMTIME& time) {
 
 void UseRealClock() {
   TheState().realClock = true;
+}
+
+void AdvanceClocks(int seconds) {
+  State& state = TheState();
+  const SYSTEMTIME& t = state.time;
+  std::tm moment{};
+  moment.tm_year = t.wYear - 1900;
+  moment.tm_mon = t.wMonth - 1;
+  moment.tm_mday = t.wDay;
+  moment.tm_hour = t.wHour;
+  moment.tm_min = t.wMinute;
+  moment.tm_sec = t.wSecond;
+  moment.tm_isdst = -1;
+  const std::time_t later = std::mktime(&moment) + seconds;
+  std::tm local{};
+  ::localtime_r(&later, &local);
+  state.time =
+      SYSTEMTIME{static_cast<WORD>(local.tm_year + 1900), static_cast<WORD>(local.tm_mon + 1),
+                 static_cast<WORD>(local.tm_wday),        static_cast<WORD>(local.tm_mday),
+                 static_cast<WORD>(local.tm_hour),        static_cast<WORD>(local.tm_min),
+                 static_cast<WORD>(local.tm_sec),         t.wMilliseconds};
+  state.bootMilliseconds += static_cast<std::uint64_t>(seconds) * 1000;
 }
 
 std::vector<MessageBoxCall>& MessageBoxes() {
@@ -160,7 +204,23 @@ std::vector<MediaCall>& MediaCalls() {
   return TheState().mediaCalls;
 }
 void FailMediaOpen(const std::string& message) {
+  FailMediaOpen(message, "");
+}
+void FailMediaOpen(const std::string& message, const std::string& file) {
   TheState().mediaOpenFailure = message;
+  TheState().mediaOpenFailureFile = file;
+}
+
+std::vector<DesktopNotificationCall>& DesktopNotifications() {
+  return TheState().notifications;
+}
+void ClickDesktopNotification(std::size_t index) {
+  auto& clicks = TheState().notificationClicks;
+  if (index >= clicks.size() || !clicks[index]) return;
+  // A notification is clicked once.
+  const std::function<void()> click = std::move(clicks[index]);
+  clicks[index] = nullptr;
+  click();
 }
 
 void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex) {

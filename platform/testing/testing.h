@@ -18,9 +18,14 @@ void Boot(const std::string& appDir);
 // Destroys everything and resets every global and every record, so the next Boot starts clean.
 void Shutdown();
 
-// GetLocalTime answers this until UseRealClock().
+// GetLocalTime answers this until UseRealClock(). It moves only the wall clock, as a user setting
+// the clock does.
 void SetLocalTime(const SYSTEMTIME& time);
 void UseRealClock();
+// Moves the local time and the clock that counts on while the machine sleeps (GetTickCount64)
+// forward together, as a suspend of that length does. While booted for tests both clocks stand
+// still unless a test moves them.
+void AdvanceClocks(int seconds);
 
 struct MessageBoxCall {
   std::string text, caption;
@@ -56,6 +61,17 @@ struct MediaCall {
 std::vector<MediaCall>& MediaCalls();
 // Every following open fails with this message, until FailMediaOpen("").
 void FailMediaOpen(const std::string& message);
+// Only the opens of this file fail, with this message.
+void FailMediaOpen(const std::string& message, const std::string& file);
+// The desktop's bell (MessageBeep) is recorded in MediaCalls() as the command "beep".
+
+struct DesktopNotificationCall {
+  std::string title, body;
+};
+// Every desktop notification shown.
+std::vector<DesktopNotificationCall>& DesktopNotifications();
+// Clicks the desktop notification shown as number `index` (counted from 0), as the user would.
+void ClickDesktopNotification(std::size_t index);
 
 // What the next TOpenDialog::Execute answers, without showing a dialog.
 void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex);

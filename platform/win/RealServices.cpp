@@ -1,6 +1,7 @@
 // The real system services: the local clock, Qt message boxes and file dialogs, the desktop's
 // associated applications, the notification area and the sound output.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 namespace platform {
 
 std::unique_ptr<Media> MakeSdlMedia();
+std::unique_ptr<Notifications> MakeDesktopNotifications();
 
 namespace {
 
@@ -34,6 +36,12 @@ class LocalClock : public Clock {
                       static_cast<WORD>(date.dayOfWeek() % 7), static_cast<WORD>(date.day()),
                       static_cast<WORD>(time.hour()),          static_cast<WORD>(time.minute()),
                       static_cast<WORD>(time.second()),        static_cast<WORD>(time.msec())};
+  }
+  std::uint64_t BootMilliseconds() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
   }
   void Sleep(unsigned milliseconds) override { QThread::msleep(milliseconds); }
 };
@@ -191,6 +199,7 @@ ServiceSet RealServices() {
   set.shell = std::make_unique<DesktopShell>();
   set.notifyArea = std::make_unique<DesktopNotifyArea>();
   set.media = MakeSdlMedia();
+  set.notifications = MakeDesktopNotifications();
   set.fileDialog = std::make_unique<DesktopFileDialog>();
   return set;
 }

@@ -6,6 +6,8 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <QApplication>
+
 #include <string>
 
 #include "platform/forms/Classes.h"
@@ -86,6 +88,8 @@ class SdlMedia : public Media {
   void Play() override {
     if (music_) Mixer().PlayMusic(music_, 0);
   }
+
+  void Beep() override { QApplication::beep(); }
 
   void Close() override {
     if (!music_) return;

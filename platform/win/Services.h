@@ -3,6 +3,8 @@
 // Services() and never ask which one runs.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual SYSTEMTIME LocalTime() = 0;
+  // Milliseconds on a clock that counts on while the machine sleeps and that changes of the wall
+  // clock do not move.
+  virtual std::uint64_t BootMilliseconds() = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
 };
 
@@ -48,6 +53,16 @@ class Media {
   virtual void Open(const std::string& file) = 0;
   virtual void Play() = 0;
   virtual void Close() = 0;
+  // The desktop's bell.
+  virtual void Beep() = 0;
+};
+
+// Desktop notifications: a title and a body; onClick runs once when the user clicks one.
+class Notifications {
+ public:
+  virtual ~Notifications() = default;
+  virtual void Show(const std::string& title, const std::string& body,
+                    std::function<void()> onClick) = 0;
 };
 
 struct OpenDialogRequest {
@@ -69,6 +84,7 @@ struct ServiceSet {
   std::unique_ptr<Shell> shell;
   std::unique_ptr<NotifyArea> notifyArea;
   std::unique_ptr<Media> media;
+  std::unique_ptr<Notifications> notifications;
   std::unique_ptr<FileDialog> fileDialog;
 };
 

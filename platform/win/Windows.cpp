@@ -84,6 +84,20 @@ void GetLocalTime(SYSTEMTIME* time) {
   if (time) *time = platform::Services().clock->LocalTime();
 }
 
+ULONGLONG GetTickCount64() {
+  return platform::Services().clock->BootMilliseconds();
+}
+
+BOOL MessageBeep(UINT /*type*/) {
+  platform::Services().media->Beep();
+  return TRUE;
+}
+
+void ShowDesktopNotification(const std::string& title, const std::string& body,
+                             std::function<void()> onClick) {
+  platform::Services().notifications->Show(title, body, std::move(onClick));
+}
+
 void Sleep(DWORD milliseconds) {
   platform::Services().clock->Sleep(milliseconds);
 }

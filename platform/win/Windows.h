@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
+using ULONGLONG = std::uint64_t;
 using UINT = unsigned int;
 using BOOL = int;
 using SHORT = std::int16_t;
@@ -140,8 +142,21 @@ BOOL NotificationAreaAvailable();
 
 // The local wall-clock time.
 void GetLocalTime(SYSTEMTIME* time);
+// Milliseconds since the system started. The count goes on while the machine sleeps
+// (CLOCK_BOOTTIME) and changes of the wall clock do not move it, so a span measured on it is the
+// span that really passed.
+ULONGLONG GetTickCount64();
 // Blocks the calling thread for the given milliseconds.
 void Sleep(DWORD milliseconds);
+// Rings the desktop's bell (the type is ignored: there is one bell).
+BOOL MessageBeep(UINT type);
+// Shows a desktop notification with a title and a body of plain text lines through the desktop's
+// notification service (freedesktop notifications over D-Bus). A click on it runs onClick on the
+// GUI thread, once. Where no notification service runs nothing is shown and nothing is reported
+// (not a Win32 call).
+void ShowDesktopNotification(const std::string& title, const std::string& body,
+                             std::function<void()> onClick);
+
 // High bit set while the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down.
 SHORT GetKeyState(int virtualKey);
 // The mouse cursor in screen coordinates.

@@ -1,41 +1,29 @@
 // Arming, the tick, pausing, the calendar moment, ringing and the password lock.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <ostream>
 
 #include "core/Unit1.h"
 #include "settings/Unit3.h"
-#include "tests/support/TempDir.h"
+#include "tests/core/AlarmFixture.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
+#include "wake/md5.h"
 
 namespace {
 
+using platform::testing::DesktopNotifications;
 using platform::testing::MediaCalls;
 using platform::testing::MessageBoxes;
 using platform::testing::NotifyIcons;
 using platform::testing::SetLocalTime;
 using platform::testing::Sleeps;
-
-class Alarm : public BootedTest {
- protected:
-  void Tick() { Form1->Timer1->OnTimer(Form1->Timer1); }
-  void Span(int days, int hours, int minutes, int seconds) {
-    Form1->se0->SetValue(days);
-    Form1->se1->SetValue(hours);
-    Form1->se2->SetValue(minutes);
-    Form1->se3->SetValue(seconds);
-  }
-  std::vector<int> Fields() const {
-    return {Form1->se0->Value(), Form1->se1->Value(), Form1->se2->Value(), Form1->se3->Value()};
-  }
-  std::string Display() const {
-    return Form1->Tage->Caption() + Form1->HOU->Caption() + Form1->MIN->Caption() +
-           Form1->SEC->Caption();
-  }
-  std::string LastTip() const { return NotifyIcons().back().data.szTip; }
-};
 
 struct DisplayCase {
   const char* name;
@@ -221,17 +209,6 @@ TEST_F(Alarm, StopResetsToTheLastClockReading) {
 }
 
 // ---- The calendar moment
-
-class Calendar : public Alarm {
- protected:
-  void Target(int month, int day, int hour, int minute) {
-    Form1->Datum->Click();
-    Form1->Mont->SetValue(month);
-    Form1->Day->SetValue(day);
-    Form1->Stunde->SetValue(hour);
-    Form1->Minute->SetValue(minute);
-  }
-};
 
 TEST_F(Calendar, TwoWeeksAheadFromTheTwentiethOfJanuary) {
   SetLocalTime(Moment(2027, 1, 20, 8, 30, 50));
@@ -480,25 +457,65 @@ TEST_F(Ringing, PlaylistsAndOggGoToTheAssociatedApplication) {
   EXPECT_TRUE(MediaCalls().empty());
 }
 
-TEST_F(Ringing, FileThatCannotBeOpenedEndsTheSequenceWithTheAudioMessage) {
-  Boot();
-  platform::testing::FailMediaOpen("Couldn't open '" + appDir.File("alert.wav") + "'");
-  Span(0, 0, 0, 1);
-  Form1->Start->Click();
-  Tick();
-  const std::string lastTip = LastTip();
-  Tick();
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, "Couldn't open '" + appDir.File("alert.wav") + "'");
-  EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONERROR);
-  EXPECT_FALSE(Form1->Timer1->Enabled());
-  EXPECT_FALSE(Form1->Start->Enabled());
-  EXPECT_EQ(LastTip(), lastTip);
-  EXPECT_TRUE(Sleeps().empty());
-  // Stop brings the window back to idle.
-  Form1->Stop->Click();
-  EXPECT_TRUE(Form1->Start->Enabled());
+// A sound that cannot be played never makes a silent alarm: the built-in sound takes its place
+// for every repetition, and where that fails too the desktop's bell rings. The error is reported
+// after the sounds have started.
+struct FallbackCase {
+  const char* name;
+  bool builtInFails;
+  std::vector<std::pair<std::string, std::string>> calls;  // command, file ("" for the bell)
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* out) {
+  *out << c.name;
 }
+
+class SoundFallback : public Ringing, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(SoundFallback, RingsWithWhatCanBePlayed) {
+  const auto& c = GetParam();
+  SoundSettings("#03=2\n#02=" + appDir.File("gone.wav") + "\n");
+  Boot();
+  const std::string alert = appDir.File("alert.wav");
+  const std::string gone = appDir.File("gone.wav");
+  const std::string message = "Couldn't open '" + gone + "'";
+  if (c.builtInFails) {
+    platform::testing::FailMediaOpen(message);
+  } else {
+    platform::testing::FailMediaOpen(message, gone);
+  }
+  RingNow();
+  std::vector<std::pair<std::string, std::string>> calls;
+  for (const auto& call : MediaCalls()) {
+    calls.emplace_back(call.command, call.file == alert  ? "alert"
+                                     : call.file == gone ? "gone"
+                                                         : "");
+  }
+  EXPECT_EQ(calls, c.calls);
+  EXPECT_EQ(Sleeps(), (std::vector<unsigned>{500, 500}));
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, message);
+  EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONERROR);
+  // The rest of the sequence ran: idle again.
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_TRUE(Form1->Start->Enabled());
+  EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundFallback,
+    ::testing::Values(
+        FallbackCase{"built_in_sound",
+                     false,
+                     {{"open", "gone"},
+                      {"open", "alert"},
+                      {"play", "alert"},
+                      {"close", "alert"},
+                      {"open", "alert"},
+                      {"play", "alert"}}},
+        FallbackCase{
+            "bell", true, {{"open", "gone"}, {"open", "alert"}, {"beep", ""}, {"beep", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Ringing, CountThatIsNoNumberIsAnErrorAndZeroPlaysNothing) {
   Boot();
@@ -537,6 +554,32 @@ TEST_F(Ringing, WakeMessageOkSilencesThePlayer) {
   EXPECT_EQ(MediaCalls().back().command, "close");
 }
 
+// Hard to miss: the desktop shows a notification with the wake message, or "ALARM!" without one,
+// and a click on it brings the hidden window back as the tray icon does.
+TEST_F(Ringing, DesktopNotificationCarriesTheWakeMessage) {
+  SoundSettings("#11=1\n#12=Aufstehen!\n#13=\n#14=Jetzt\n");
+  Boot();
+  Form1->Tray->Click();
+  RingNow();
+  ASSERT_EQ(DesktopNotifications().size(), 1u);
+  EXPECT_EQ(DesktopNotifications()[0].title, "Zumbel");
+  EXPECT_EQ(DesktopNotifications()[0].body, "Aufstehen!\nJetzt");
+  EXPECT_FALSE(Form1->Visible());
+  platform::testing::ClickDesktopNotification(0);
+  EXPECT_TRUE(Form1->Visible());
+}
+
+TEST_F(Ringing, DesktopNotificationWithoutTheWakeMessageSaysAlarm) {
+  for (const char* settings : {"#11=0\n#12=Aufstehen!\n", "#01=0\n#11=1\n#12=\n"}) {
+    SoundSettings(settings);
+    Boot();
+    RingNow();
+    ASSERT_EQ(DesktopNotifications().size(), 1u) << settings;
+    EXPECT_EQ(DesktopNotifications()[0].body, "ALARM!") << settings;
+    platform::testing::Shutdown();
+  }
+}
+
 TEST_F(Ringing, SoundTestPlaysWithoutAnAlarm) {
   Boot();
   Form3->Test->Click();
@@ -556,10 +599,10 @@ class Password : public Alarm {
  protected:
   void ProtectWith(const std::string& password) {
     Form3->CPw->Click();
-    Form3->pw->SetText(password);
+    TypeInto(Form3->pw, password);
     Form3->Save->Click();
   }
-  std::vector<TControl*> Locked() const {
+  std::vector<TControl*> LockedControls() const {
     return {Form1->Start, Form1->CntDwn, Form1->Datum, Form1->Teinst, Form1->se0,    Form1->se1,
             Form1->se2,   Form1->se3,    Form1->Day,   Form1->Mont,   Form1->Stunde, Form1->Minute,
             Form3->TS1,   Form3->TS2,    Form3->TS3,   Form3->TS4};
@@ -571,7 +614,7 @@ TEST_F(Password, LockFromStartToTheRightPassword) {
   ProtectWith("Geheim");
   Span(0, 0, 1, 0);
   Form1->Start->Click();
-  for (TControl* control : Locked())
+  for (TControl* control : LockedControls())
     EXPECT_FALSE(control->Enabled());
   EXPECT_TRUE(Form1->Stop->Enabled());
   Tick();
@@ -591,12 +634,12 @@ TEST_F(Password, LockFromStartToTheRightPassword) {
   EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONINFORMATION);
   EXPECT_TRUE(Form5->Visible());
   EXPECT_EQ(Form5->pw->Text(), "Geheim ");
-  for (TControl* control : Locked())
+  for (TControl* control : LockedControls())
     EXPECT_FALSE(control->Enabled());
 
   Form5->pw->SetText("Geheim");
   Form5->OK->Click();
-  for (TControl* control : Locked())
+  for (TControl* control : LockedControls())
     EXPECT_TRUE(control->Enabled());
   EXPECT_FALSE(Form1->Timer1->Enabled());
   EXPECT_EQ(Fields(), (std::vector<int>{0, 0, 0, 0}));
@@ -609,7 +652,7 @@ TEST_F(Password, ZeroSpanStillLocks) {
   ProtectWith("x");
   Form1->Start->Click();
   EXPECT_FALSE(Form1->Timer1->Enabled());
-  for (TControl* control : Locked())
+  for (TControl* control : LockedControls())
     EXPECT_FALSE(control->Enabled());
   // A Start command does nothing while Start is locked.
   Span(0, 0, 0, 5);
@@ -627,14 +670,68 @@ TEST_F(Password, EmptyPasswordSavedMakesAnEmptyInputRight) {
   EXPECT_TRUE(Form1->Start->Enabled());
 }
 
-TEST_F(Password, ProtectionFromTheFileAcceptsNoPasswordUntilSaved) {
-  WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#21=1\n");
+// Without a stored password there is nothing to check: nothing locks, and the password page says
+// so. A damaged digest counts as none.
+TEST_F(Password, ProtectionWithoutAStoredPasswordLocksNothing) {
+  for (const char* stored :
+       {"", "#22=\n", "#22=not-a-digest\n", "#22=ABCDEF0123456789ABCDEF0123456789\n"}) {
+    WriteFile(appDir.File("Einstellungen.ini"), std::string("[Einstellungen]\n#21=1\n") + stored);
+    Boot();
+    EXPECT_TRUE(Form3->NoPw->Visible()) << stored;
+    EXPECT_EQ(Form3->NoPw->Caption(), "Kein Passwort gesetzt");
+    Span(0, 0, 1, 0);
+    Form1->Start->Click();
+    for (TControl* control : LockedControls())
+      EXPECT_TRUE(control->Enabled()) << stored;
+    Form1->Stop->Click();
+    EXPECT_FALSE(Form5->Visible()) << stored;
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << stored;
+    platform::testing::Shutdown();
+  }
+}
+
+// The digest outlives the run; the password itself is never stored, so the field starts empty and
+// a save that leaves it untouched keeps the stored password.
+TEST_F(Password, PasswordSavedInOneRunHoldsInTheNext) {
   Boot();
+  ProtectWith("Geheim");
+  platform::testing::Shutdown();
+  Boot();
+  EXPECT_TRUE(Form3->CPw->Checked());
+  EXPECT_EQ(Form3->pw->Text(), "");
+  EXPECT_FALSE(Form3->NoPw->Visible());
+  Form3->Save->Click();
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
+  Span(0, 0, 1, 0);
   Form1->Start->Click();
+  EXPECT_FALSE(Form1->se0->Enabled());
   Form1->Stop->Click();
   Form5->OK->Click();
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_FALSE(Form1->Start->Enabled());
+  EXPECT_EQ(MessageBoxes()[0].text, "falsches Passwort!");
+  TypeInto(Form5->pw, "Geheim");
+  Form5->OK->Click();
+  EXPECT_TRUE(Form1->se0->Enabled());
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  // Typing into the field and saving sets a new password, for this run and the next.
+  TypeInto(Form3->pw, "Neu");
+  Form3->Save->Click();
+  platform::testing::Shutdown();
+  Boot();
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Neu")));
+}
+
+TEST_F(Password, WrongPasswordLeavesTheTypedTextSelectedForTheNextTry) {
+  Boot();
+  ProtectWith("Geheim");
+  Span(0, 0, 1, 0);
+  Form1->Start->Click();
+  Form1->Stop->Click();
+  TypeInto(Form5->pw, "geheim");
+  Form5->OK->Click();
+  auto* field = static_cast<QLineEdit*>(Form5->pw->Widget());
+  EXPECT_EQ(Form5->Widget()->focusWidget(), field);
+  EXPECT_EQ(field->selectedText(), QStringLiteral("geheim"));
 }
 
 TEST_F(Password, StopClosesThePlayerEvenBeforeThePassword) {
@@ -657,5 +754,109 @@ TEST_F(Password, RingingLeavesTheLockButEnablesStart) {
   EXPECT_FALSE(Form1->se0->Enabled());
   EXPECT_FALSE(Form3->TS1->Enabled());
 }
+
+// While an alarm is locked, nothing but the password changes or disarms it. Every control and
+// command reachable then, by mouse, keyboard or menu, leaves the alarm armed, locked and behind
+// the password it was locked with; then the right password unlocks it.
+struct LockedAction {
+  const char* name;
+  std::function<void(const TempDir&)> act;
+};
+
+void PrintTo(const LockedAction& action, std::ostream* out) {
+  *out << action.name;
+}
+
+void ClickWidget(TControl* control) {
+  QTest::mouseClick(control->Widget(), Qt::LeftButton);
+}
+
+const LockedAction kLockedActions[] = {
+    {"start_button", [](const TempDir&) { Form1->Start->Click(); }},
+    {"start_button_by_mouse", [](const TempDir&) { ClickWidget(Form1->Start); }},
+    {"start_button_by_keyboard",
+     [](const TempDir&) { QTest::keyClick(Form1->Start->Widget(), Qt::Key_Space); }},
+    {"tray_menu_start", [](const TempDir&) { Form1->Start1->Click(); }},
+    {"stop_button", [](const TempDir&) { Form1->Stop->Click(); }},
+    {"tray_menu_stop", [](const TempDir&) { Form1->Stop1->Click(); }},
+    {"am_label", [](const TempDir&) { Form1->am->Click(); }},
+    {"pm_label", [](const TempDir&) { Form1->Label4->Click(); }},
+    {"pm_label_by_mouse", [](const TempDir&) { ClickWidget(Form1->Label4); }},
+    {"mode_button_by_mouse", [](const TempDir&) { ClickWidget(Form1->CntDwn); }},
+    {"span_field_typed", [](const TempDir&) { QTest::keyClicks(Form1->se1->Widget(), "9"); }},
+    {"hour_field_arrow_key",
+     [](const TempDir&) { QTest::keyClick(Form1->Stunde->Widget(), Qt::Key_Up); }},
+    {"tray_button_and_back",
+     [](const TempDir&) {
+       Form1->Tray->Click();
+       platform::testing::SendTrayMessage(WM_LBUTTONDOWN);
+       platform::testing::SendTrayMessage(WM_LBUTTONUP);
+     }},
+    {"settings_save", [](const TempDir&) { Form3->Save->Click(); }},
+    {"settings_ok", [](const TempDir&) { Form3->OK->Click(); }},
+    {"settings_cancel", [](const TempDir&) { Form3->abort->Click(); }},
+    {"settings_cancel_after_the_file_lost_the_switch",
+     [](const TempDir& dir) {
+       WriteFile(dir.File("Einstellungen.ini"), "[Einstellungen]\n#21=0\n");
+       Form3->abort->Click();
+     }},
+    {"password_switch_by_mouse", [](const TempDir&) { ClickWidget(Form3->CPw); }},
+    {"password_field_typed_and_saved",
+     [](const TempDir&) {
+       QTest::keyClicks(Form3->pw->Widget(), "anders");
+       Form3->Save->Click();
+     }},
+    {"language_box_typed", [](const TempDir&) { QTest::keyClicks(Form3->cb->Widget(), "x"); }},
+};
+
+class LockHolds : public Password, public ::testing::WithParamInterface<LockedAction> {};
+
+TEST_P(LockHolds, AgainstEveryControlAndCommand) {
+  // 12-hour layout at 15:00: 8 o'clock in the afternoon of 1 June is five hours ahead.
+  WriteFile(appDir.File("deu.lng"), "[TimeForm]\n#01 =1\n");
+  SetLocalTime(Moment(2027, 6, 1, 15, 0));
+  Boot();
+  ProtectWith("Geheim");
+  TypeInto(Form3->pw, "nicht gespeichert");  // typed, but not saved before arming
+  Form1->Datum->Click();
+  Form1->Day->SetValue(6);
+  Form1->Mont->SetValue(1);
+  Form1->Stunde->SetValue(8);
+  Form1->Minute->SetValue(0);
+  Form1->Start->Click();
+  ASSERT_TRUE(Form1->Locked());
+  ASSERT_EQ(Fields(), (std::vector<int>{0, 5, 0, 0}));
+  const std::string digest = PasswordDigest;
+
+  GetParam().act(appDir);
+  platform::testing::ProcessEvents();
+
+  EXPECT_TRUE(Form1->Locked());
+  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_FALSE(Form1->Start->Enabled());
+  EXPECT_EQ(Fields(), (std::vector<int>{0, 5, 0, 0}));
+  EXPECT_EQ(PasswordDigest, digest);
+  EXPECT_EQ(Form1->Label4->Font()->Color(), clBlack) << "the half of the day changed";
+  for (TControl* control : LockedControls())
+    EXPECT_FALSE(control->Enabled());
+  // A save while locked keeps the protection and the password in the file too.
+  const std::string file = ReadFile(appDir.File("Einstellungen.ini"));
+  if (file.find("#21=0") == std::string::npos) {
+    EXPECT_NE(file.find("#22=" + digest), std::string::npos);
+  }
+
+  Form1->Stop->Click();
+  ASSERT_TRUE(Form5->Visible());
+  TypeInto(Form5->pw, "anders");
+  Form5->OK->Click();
+  EXPECT_TRUE(Form1->Locked());
+  TypeInto(Form5->pw, "Geheim");
+  Form5->OK->Click();
+  EXPECT_FALSE(Form1->Locked());
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LockHolds, ::testing::ValuesIn(kLockedActions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

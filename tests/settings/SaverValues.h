@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "wake/md5.h"
+
 struct SaverValues {
   bool sound;
   std::string soundFile;
@@ -15,12 +17,15 @@ struct SaverValues {
   std::array<std::string, 3> lines;
   bool password;
 
-  // The eleven keys in file order with their values as saved.
+  // The keys in file order with their values as saved; the password stays the empty one.
   std::vector<std::pair<std::string, std::string>> Keys() const {
     const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
-    return {{"#01", flag(sound)},    {"#02", soundFile},      {"#03", count},    {"#04", "2"},
-            {"#05", flag(external)}, {"#11", flag(message)},  {"#12", lines[0]}, {"#13", lines[1]},
-            {"#14", lines[2]},       {"#21", flag(password)}, {"#31", "Deutsch"}};
+    return {{"#01", flag(sound)},    {"#02", soundFile},
+            {"#03", count},          {"#04", "2"},
+            {"#05", flag(external)}, {"#11", flag(message)},
+            {"#12", lines[0]},       {"#13", lines[1]},
+            {"#14", lines[2]},       {"#21", flag(password)},
+            {"#31", "Deutsch"},      {"#22", DigestText(DigestText(""))}};
   }
 };
 

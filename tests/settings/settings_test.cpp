@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <ostream>
+
 #include "core/Unit1.h"
 #include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
@@ -46,7 +48,8 @@ TEST_F(Settings, SaveWithNothingChangedWritesTheElevenKeysInOrder) {
   Form3->Save->Click();
   EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#01=1\n#02=" + appDir.File("alert.wav") +
                                           "\n#03=1\n#04=2\n#05=0\n#11=0\n#12=Aufwachen!!\n#13=\n"
-                                          "#14=\n#21=0\n#31=Deutsch\n");
+                                          "#14=\n#21=0\n#31=Deutsch\n#22=" +
+                                          DigestText(DigestText("")) + "\n");
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
@@ -183,7 +186,8 @@ TEST_F(Settings, SaveSetsThePasswordDigest) {
   EXPECT_EQ(PasswordDigest, "");
   Form3->Save->Click();
   EXPECT_EQ(PasswordDigest, DigestText(DigestText("")));
-  Form3->pw->SetText("Geheim");
+  Form3->CPw->Click();
+  TypeInto(Form3->pw, "Geheim");
   Form3->Save->Click();
   EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
   EXPECT_EQ(ReadFile(SettingsFile()).find("Geheim"), std::string::npos);
@@ -241,6 +245,81 @@ TEST_F(Settings, ClosingTheWindowKeepsUnsavedChangesUntilTheNextLoad) {
   Form1->Hide();
   Form1->Show();
   EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+}
+
+// The repeat count is a whole number from 1 to 99. Anything else is refused with a message that
+// names the field; nothing is written and the window stays open.
+struct CountCase {
+  const char* name;
+  const char* typed;
+  const char* saved;  // nullptr: refused
+};
+
+void PrintTo(const CountCase& c, std::ostream* out) {
+  *out << c.name << " \"" << c.typed << "\"";
+}
+
+const CountCase kCounts[] = {
+    {"one", "1", "1"},
+    {"ninety_nine", "99", "99"},
+    {"blanks_around_are_dropped", " 3  ", "3"},
+    {"leading_zero", "07", "07"},
+    {"zero", "0", nullptr},
+    {"hundred", "100", nullptr},
+    {"negative", "-2", nullptr},
+    {"signed", "+2", nullptr},
+    {"word", "drei", nullptr},
+    {"empty", "", nullptr},
+    {"fraction", "2.5", nullptr},
+    {"hexadecimal", "$A", nullptr},
+    {"blank_inside", "1 2", nullptr},
+};
+
+class RepeatCounts : public Settings, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(RepeatCounts, AreCheckedWhenSaved) {
+  const auto& c = GetParam();
+  Boot();
+  Form3->Show();
+  TypeInto(Form3->SCnt, c.typed);
+  Form3->OK->Click();
+  if (c.saved) {
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_EQ(Form3->SCnt->Text(), c.saved);
+    EXPECT_NE(ReadFile(SettingsFile()).find(std::string("\n#03=") + c.saved + "\n"),
+              std::string::npos);
+    return;
+  }
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Weckanzahl: Bitte eine ganze Zahl von 1 bis 99 eingeben.");
+  EXPECT_EQ(MessageBoxes()[0].caption, "Eingabefehler");
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_EQ(Form3->SCnt->Text(), c.typed);
+  EXPECT_FALSE(FileExists(SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatCounts, ::testing::ValuesIn(kCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Settings, StoredCountOutsideTheRangeStillLoadsAndIsRefusedOnSave) {
+  WriteSettingsFile("#03=250\n#04=2\n#12=vorher\n");
+  Boot();
+  EXPECT_EQ(Form3->SCnt->Text(), "250");
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#03=250\n#04=2\n#12=vorher\n");
+}
+
+TEST_F(Settings, EnglishMessageForARefusedCount) {
+  WriteFile(appDir.File("engl.lng"), ReadFile(std::string(ZUMBEL_RESOURCES) + "/engl.lng"));
+  WriteSettingsFile("#31=Englisch\n");
+  Boot();
+  TypeInto(Form3->SCnt, "0");
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Repetitions: Please enter a whole number from 1 to 99.");
+  EXPECT_EQ(MessageBoxes()[0].caption, "Input error");
 }
 
 }  // namespace

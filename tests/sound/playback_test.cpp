@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/forms/Classes.h"
@@ -15,14 +16,16 @@ namespace {
 
 class Playback : public ::testing::Test {
  protected:
+  // About 0.2 s of 16-bit stereo at 44.1 kHz: enough to tell sound from silence.
+  static constexpr std::uintmax_t kWanted = 32 * 1024;
+
   static void SetUpTestSuite() {
-    // Must be set before the audio device opens for the first time in this process.
+    // Read when an audio device opens. SDL writes the output file at the pace of real playback
+    // (its default delay), so it cannot outrun the test, and it truncates the file at each open.
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", Output().c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "0", 1);
-    media_ = std::move(platform::RealServices().media);
+    ::unsetenv("SDL_DISKAUDIODELAY");
   }
-  static void TearDownTestSuite() { media_.reset(); }
 
   static const std::string& Output() {
     static const std::string path = Folder().File("audio.raw");
@@ -33,27 +36,35 @@ class Playback : public ::testing::Test {
     return dir;
   }
 
-  // Plays the file and reports whether sound (not only silence) reached the output.
+  // Plays the file on a device of its own and reports whether sound (not only silence) reached
+  // the output. The device is closed before the output is read, and at most kWanted bytes are.
   static bool SoundReachesTheOutput(const std::string& file) {
-    const auto before =
-        std::filesystem::exists(Output()) ? std::filesystem::file_size(Output()) : 0;
-    media_->Open(file);
-    media_->Play();
-    // The audio thread writes as fast as it can; wait until a second of 16-bit stereo is out.
+    auto media = std::move(platform::RealServices().media);
+    media->Open(file);
+    media->Play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline &&
-           std::filesystem::file_size(Output()) < before + 44100 * 4) {
+    while (std::chrono::steady_clock::now() < deadline && OutputSize() < kWanted) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    media_->Close();
-    const std::string written = ReadFile(Output()).substr(before);
-    return written.find_first_not_of('\0') != std::string::npos;
+    media.reset();  // closes the audio device: the output stops growing
+    return ReadStart(Output(), kWanted).find_first_not_of('\0') != std::string::npos;
   }
 
-  static std::unique_ptr<platform::Media> media_;
-};
+  static std::uintmax_t OutputSize() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(Output(), error);
+    return error ? 0 : size;
+  }
 
-std::unique_ptr<platform::Media> Playback::media_;
+  // The first `limit` bytes of a file, or fewer when it is shorter.
+  static std::string ReadStart(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(limit, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+};
 
 TEST_F(Playback, ShippedAlertWavIsPlayed) {
   EXPECT_TRUE(SoundReachesTheOutput(std::string(ZUMBEL_RESOURCES) + "/alert.wav"));
@@ -67,16 +78,17 @@ TEST_F(Playback, Mp3IsPlayed) {
 }
 
 TEST_F(Playback, FilesThatCannotBeOpenedGiveTheAudioLibrarysMessage) {
+  const auto media = std::move(platform::RealServices().media);
   try {
-    media_->Open(Folder().File("missing.wav"));
+    media->Open(Folder().File("missing.wav"));
     FAIL() << "no error";
   } catch (const EMCIDeviceError& error) {
     EXPECT_NE(error.Message().find("missing.wav"), std::string::npos) << error.Message();
   }
-  EXPECT_THROW(media_->Open(Folder().Path() + "/"), EMCIDeviceError);
+  EXPECT_THROW(media->Open(Folder().Path() + "/"), EMCIDeviceError);
   WriteFile(Folder().File("noise.wav"), "RIFF1234WAVEjunkjunkjunk");
-  EXPECT_THROW(media_->Open(Folder().File("noise.wav")), EMCIDeviceError);
-  media_->Close();
+  EXPECT_THROW(media->Open(Folder().File("noise.wav")), EMCIDeviceError);
+  media->Close();
 }
 
 }  // namespace

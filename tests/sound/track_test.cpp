@@ -51,20 +51,21 @@ TEST_F(Track, TagFieldsAreWindows1252AndKeepTheirPadding) {
   EXPECT_EQ(Form3->lc->Caption(), "Titel: Grüß  ");
 }
 
-TEST_F(Track, FileWithoutTagShowsWhateverStandsThere) {
-  WriteFile(appDir.File("plain.mp3"), std::string(100, 'a') + std::string(128, 'x'));
+// The end of a sound without a tag is no artist and title: the lines show the prefixes only.
+TEST_F(Track, FilesWithoutATagShowNoArtistAndTitle) {
+  const std::pair<const char*, std::string> files[] = {
+      {"audio.mp3", std::string(400, 'a') + std::string(128, 'U')},
+      {"lower.mp3", std::string(400, 'a') + "tag" + std::string(125, 'x')},
+      {"short.mp3", "TAG" + std::string(124, 'x')},
+  };
   Boot();
-  Choose("plain.mp3", 1);
-  EXPECT_EQ(Form3->lb->Caption(), "Interpret: " + std::string(30, 'x'));
-  EXPECT_EQ(Form3->lc->Caption(), "Titel: " + std::string(30, 'x'));
-}
-
-TEST_F(Track, FileShorterThanATagBlockGivesEmptyFields) {
-  WriteFile(appDir.File("short.mp3"), std::string(127, 'x'));
-  Boot();
-  Choose("short.mp3", 1);
-  EXPECT_EQ(Form3->lb->Caption(), "Interpret: ");
-  EXPECT_EQ(Form3->lc->Caption(), "Titel: ");
+  for (const auto& [name, bytes] : files) {
+    WriteFile(appDir.File(name), bytes);
+    Choose(name, 1);
+    EXPECT_EQ(Form3->la->Caption(), name);
+    EXPECT_EQ(Form3->lb->Caption(), "Interpret: ") << name;
+    EXPECT_EQ(Form3->lc->Caption(), "Titel: ") << name;
+  }
 }
 
 TEST_F(Track, MissingMp3GivesTheFileOpenMessageAndKeepsTheLines) {

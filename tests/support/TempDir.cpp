@@ -5,6 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <QLineEdit>
+#include <QTest>
+
+#include "platform/forms/StdCtrls.h"
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -37,6 +42,14 @@ SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second
   t.wMinute = static_cast<WORD>(minute);
   t.wSecond = static_cast<WORD>(second);
   return t;
+}
+
+void TypeInto(TEdit* edit, const std::string& text) {
+  auto* widget = static_cast<QLineEdit*>(edit->Widget());
+  if (!widget->isEnabled()) ADD_FAILURE() << "typing into a disabled field";
+  widget->selectAll();
+  QTest::keyClick(widget, Qt::Key_Delete);
+  QTest::keyClicks(widget, QString::fromStdString(text));
 }
 
 void BootedTest::Boot() {

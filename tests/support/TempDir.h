@@ -28,6 +28,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second = 0);
 
+class TEdit;
+// Types the text into the field as the user would, in place of what it holds.
+void TypeInto(TEdit* edit, const std::string& text);
+
 // A test that runs the program in a temporary program folder: Boot() starts it, the tear-down
 // shuts it down.
 class BootedTest : public ::testing::Test {

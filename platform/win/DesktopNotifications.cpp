@@ -1,0 +1,91 @@
+// Desktop notifications over the freedesktop notification service on the session bus.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+
+#include "platform/forms/QtBridge.h"
+#include "platform/win/Services.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+
+// Sends the notifications and hears of their clicks. Only signals from the owner of the service's
+// name reach it. It lives as a child of the Qt application, so it goes with the application.
+class NotificationClient : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit NotificationClient(QObject* parent) : QObject(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(ActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(NotificationClosed(uint, uint)));
+  }
+
+  void Show(const QString& title, const QString& body, std::function<void()> onClick) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    // Critical urgency: the notification stays until the user closes it (no expiry either).
+    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar{2})}};
+    call << QCoreApplication::applicationName() << uint{0} << QCoreApplication::applicationName()
+         << title << body << QStringList{QStringLiteral("default"), title} << hints << 0;
+    // Asynchronous: the caller may keep the GUI thread busy, and no answer must hold it up.
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, onClick = std::move(onClick)](QDBusPendingCallWatcher* finished) {
+              const QDBusPendingReply<uint> reply = *finished;
+              if (reply.isValid()) clicks_[reply.value()] = onClick;
+              finished->deleteLater();
+            });
+  }
+
+ private slots:
+  void ActionInvoked(uint id, const QString& action) {
+    const auto it = clicks_.find(id);
+    if (it == clicks_.end() || action != QStringLiteral("default")) return;
+    const std::function<void()> onClick = std::move(it->second);
+    clicks_.erase(it);
+    if (onClick) onClick();
+  }
+  void NotificationClosed(uint id, uint /*reason*/) { clicks_.erase(id); }
+
+ private:
+  std::map<uint, std::function<void()>> clicks_;
+};
+
+class DBusNotifications : public Notifications {
+ public:
+  void Show(const std::string& title, const std::string& body,
+            std::function<void()> onClick) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !QDBusConnection::sessionBus().isConnected()) return;
+    if (!client_) client_ = new NotificationClient(app);
+    client_->Show(ToQ(title), ToQ(body), std::move(onClick));
+  }
+
+ private:
+  QPointer<NotificationClient> client_;
+};
+
+}  // namespace
+
+std::unique_ptr<Notifications> MakeDesktopNotifications() {
+  return std::make_unique<DBusNotifications>();
+}
+
+}  // namespace platform
+
+#include "DesktopNotifications.moc"
