@@ -254,17 +254,18 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
 
 // Ticks that come late or not at all (a busy window, a suspend) must not make the alarm late. The
 // clock only ever shortens the count: where the deadline leaves less time than the fields hold,
-// they jump to the time really left, in whole seconds rounded up. Once nothing is left on the
-// display, the ringing tick is aimed at the deadline itself.
+// they jump to the time really left, in whole seconds rounded up.
 void TForm1::KeepToTheDeadline() {
-  const long long toRing = MillisecondsToRing();
-  // The fields reach zero one interval before the ringing tick.
-  const long long left = toRing <= 1000 ? 0 : (toRing - 1000 + 999) / 1000;
+  // The fields show nothing left one interval before the ringing tick.
+  const long long showing = MillisecondsToRing() - 1000;
+  const long long left = showing <= 0 ? 0 : (showing + 999) / 1000;
   if (left < FieldsSpan()) ShowSpan(left);
   countedSpan_ = FieldsSpan();
-  if (countedSpan_ == 0) {
-    Timer1->SetNextTick(static_cast<unsigned>(std::clamp(toRing, 0LL, 1000LL)));
-  }
+  // The next tick comes when the next second is really gone, so that late ticks do not bunch up
+  // (each takes a second off) and the ringing tick comes at the deadline. Where the count stands
+  // far from the clock (a clock standing still, or set back), the ticks keep their interval.
+  const long long next = showing - (countedSpan_ - 1) * 1000LL;
+  Timer1->SetNextTick(next < 0 ? 0 : next <= 1500 ? static_cast<unsigned>(next) : 1000);
 }
 
 bool TForm1::TakeOneSecond(int days, int hours, int minutes, int seconds) {

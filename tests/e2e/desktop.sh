@@ -1,6 +1,6 @@
 # Shared by the end-to-end tests: a private X server with a tray host, the program installed in
 # a folder of its own, and helpers that wait for what a person would see.
-# Needs: Xvfb, trayer, xdotool, xwininfo (x11-utils).
+# Needs: Xvfb, trayer, xdotool, xwininfo and xprop (x11-utils), dbus-daemon.
 
 set -euo pipefail
 
@@ -42,6 +42,17 @@ start_desktop() {
     >"$e2e_dir/trayer.log" 2>&1 &
   pids+=($!)
   wait_for "tray host" xdotool search --class trayer
+}
+
+# Starts a private session bus and exports its address, so that the program and the test's own
+# services meet there and nowhere else.
+start_session_bus() {
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$e2e_dir/bus" \
+    --print-address=1 >"$e2e_dir/bus.address" 2>"$e2e_dir/dbus.log" &
+  pids+=($!)
+  wait_for "session bus" test -s "$e2e_dir/bus.address"
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$e2e_dir/bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Copies the program with its files into a folder of its own; prints the folder.

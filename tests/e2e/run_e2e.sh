@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A whole run as a person would make it, with the program installed into a fresh prefix: a
-# settings file with the wake message and the sound on; type a 3-second span, click Start, see
-# the countdown change, see the wake message, find the alarm in the sound output; hide the
-# program with the Tray button, bring it back with a click on the icon; end it with Exit.
+# settings file with the wake message and the sound on, the chosen sound file gone; type a
+# 3-second span, click Start, see the countdown change, see the wake message and the desktop
+# notification, find the built-in alarm in the sound output and the error about the missing file; hide the program with the Tray button, bring it back with a click
+# on the icon; end it with Exit.
 #   run_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 build=$1
@@ -17,9 +18,15 @@ test -x "$prefix/bin/zumbel"
 grep -q "^Exec=$program/zumbel$" "$prefix/share/applications/zumbel.desktop"
 for size in 16 32 48 256; do test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/zumbel.png"; done
 
-printf '[Einstellungen]\n#01=1\n#11=1\n#12=Aufstehen!\n' > "$program/Einstellungen.ini"
+printf '[Einstellungen]\n#01=1\n#02=%s\n#11=1\n#12=Aufstehen!\n' "$e2e_dir/gone.wav" \
+  > "$program/Einstellungen.ini"
 
 start_desktop
+start_session_bus
+"$build/tests/notification_server" "$e2e_dir/notifications.log" >"$e2e_dir/notify.log" 2>&1 &
+pids+=($!)
+wait_for "notification service" grep -q ready "$e2e_dir/notify.log"
+# SDL writes the output at the pace of real playback; the program ends within seconds.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$e2e_dir/audio.raw"
 start_program "$prefix/bin"
 wait_for "icon in the tray host" tray_icon_centre
@@ -33,7 +40,12 @@ display_changed() {
   snapshot_display "$e2e_dir/now.png"
   ! compare -metric AE "$e2e_dir/before.png" "$e2e_dir/now.png" null: 2>/dev/null
 }
-sound_played() { [ -s "$SDL_DISKAUDIOFILE" ] && [ "$(tr -d '\000' < "$SDL_DISKAUDIOFILE" | head -c 1 | wc -c)" -eq 1 ]; }
+# Sound, not only silence, in the first megabyte of the output (the file keeps growing while the
+# audio device is open, so it is never read whole).
+sound_played() {
+  [ "$(head -c 1048576 "$SDL_DISKAUDIOFILE" 2>/dev/null | tr -d '\000' | head -c 1 | wc -c)" -eq 1 ]
+}
+error_box() { xdotool search --onlyvisible --name '^Zumbel$' | head -1; }
 
 click_in_main 218 180                       # the seconds field of the span
 xdotool key ctrl+a type 3
@@ -41,7 +53,11 @@ click_in_main 88 114                        # Start
 snapshot_display "$e2e_dir/before.png"
 wait_for "the countdown changes" display_changed
 wait_for "the wake message" xdotool search --onlyvisible --name '^Nachricht$'
-wait_for "the alarm sound in the output" sound_played
+wait_for "the desktop notification" grep -q $'^Zumbel\tAufstehen!\t2$' "$e2e_dir/notifications.log"
+wait_for "the built-in alarm sound in the output" sound_played
+wait_for "the error about the missing sound file" error_box
+xdotool keydown --window "$(error_box)" Return   # the box closes on the press
+wait_for "the error box closed" bash -c '! xdotool search --onlyvisible --name "^Zumbel$"'
 
 click_in_main 233 289                       # Tray
 wait_for "window hidden by Tray" is_unmapped "$main_window"

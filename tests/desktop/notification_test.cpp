@@ -1,0 +1,87 @@
+// Ringing against a real desktop notification service: the tests' own service on a private
+// session bus (the test program runs under dbus-run-session).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "core/Unit1.h"
+#include "platform/win/Services.h"
+#include "tests/core/AlarmFixture.h"
+
+namespace {
+
+class RealNotifications : public Alarm {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
+        << "no session bus: this test runs under dbus-run-session";
+  }
+  void TearDown() override {
+    if (server_.state() != QProcess::NotRunning) {
+      server_.closeWriteChannel();  // the service ends with its input
+      if (!server_.waitForFinished(5000)) server_.kill();
+    }
+    Alarm::TearDown();
+  }
+
+  void StartService(const QStringList& options) {
+    server_.start(QStringLiteral(NOTIFICATION_SERVER),
+                  QStringList{QString::fromStdString(log_)} + options);
+    ASSERT_TRUE(server_.waitForReadyRead(10000)) << "the notification service did not start";
+    ASSERT_EQ(server_.readLine(64).trimmed(), "ready");
+  }
+
+  // Boots with the real notification service; the other services stay the tests' own.
+  void BootWithDesktopNotifications() {
+    Boot();
+    platform::Services().notifications = std::move(platform::RealServices().notifications);
+  }
+
+  // Runs the event loop until the condition holds, for at most ten seconds.
+  static bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      QTest::qWait(10);
+    }
+    return true;
+  }
+
+  std::string Log() const { return ReadFile(log_); }
+
+  void RingNow() {
+    Span(0, 0, 0, 1);
+    Form1->Start->Click();
+    Tick();
+    Tick();
+  }
+
+  QProcess server_;
+  std::string log_ = appDir.File("notifications.log");
+};
+
+TEST_F(RealNotifications, ReachTheServiceAndTheirClickBringsTheWindowBack) {
+  WriteFile(appDir.File("Einstellungen.ini"),
+            "[Einstellungen]\n#11=1\n#12=Aufstehen!\n#13=Es ist Zeit\n");
+  StartService({QStringLiteral("--click")});
+  BootWithDesktopNotifications();
+  Form1->Tray->Click();
+  RingNow();
+  ASSERT_TRUE(WaitFor([] { return Form1->Visible(); })) << "log: " << Log();
+  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\\nEs ist Zeit\t2\n");
+}
+
+TEST_F(RealNotifications, WithoutAServiceTheAlarmRingsAllTheSame) {
+  BootWithDesktopNotifications();
+  RingNow();
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_EQ(platform::testing::MediaCalls().back().command, "play");
+  platform::testing::ProcessEvents();
+}
+
+}  // namespace

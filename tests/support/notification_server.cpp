@@ -1,0 +1,110 @@
+// A desktop notification service for the tests: owns org.freedesktop.Notifications on the session
+// bus of DBUS_SESSION_BUS_ADDRESS and appends every notification it is sent to a log file, one
+// line each: the summary, a tab, the body with its line breaks as "\n", a tab, the urgency. With
+// --click it then clicks the notification (the "default" action), as a user would. It prints
+// "ready" once it owns the name, and ends after 100 notifications, or when its input is a pipe
+// that closes (so that it never outlives a test process that dies).
+//
+//   notification_server LOG_FILE [--click]
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMostNotifications = 100;
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+class NotificationService : public QDBusVirtualObject {
+ public:
+  NotificationService(QString logFile, bool click) : logFile_(std::move(logFile)), click_(click) {}
+
+  QString introspect(const QString& /*path*/) const override {
+    return QStringLiteral(
+        "<interface name=\"org.freedesktop.Notifications\">"
+        "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" "
+        "direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+        "<arg type=\"s\" direction=\"in\"/><arg type=\"as\" direction=\"in\"/><arg "
+        "type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" direction=\"in\"/><arg type=\"u\" "
+        "direction=\"out\"/></method>"
+        "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
+        "<signal name=\"ActionInvoked\"><arg type=\"u\"/><arg type=\"s\"/></signal>"
+        "</interface>");
+  }
+
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() != kInterface) return false;
+    if (message.member() == QStringLiteral("GetCapabilities")) {
+      connection.send(
+          message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("actions")}));
+      return true;
+    }
+    if (message.member() != QStringLiteral("Notify") || message.arguments().size() != 8) {
+      return false;
+    }
+    const QList<QVariant> args = message.arguments();
+    const uint id = ++lastId_;
+    const auto hints = qdbus_cast<QVariantMap>(args[6]);
+    Log(args[3].toString(), args[4].toString(), hints.value(QStringLiteral("urgency")).toInt());
+    connection.send(message.createReply(id));
+    if (click_) {
+      QDBusMessage clicked =
+          QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
+      clicked << id << QStringLiteral("default");
+      connection.send(clicked);
+    }
+    if (lastId_ >= kMostNotifications) QCoreApplication::quit();
+    return true;
+  }
+
+ private:
+  void Log(QString summary, QString body, int urgency) const {
+    QFile file(logFile_);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+    QTextStream out(&file);
+    out << summary << '\t' << body.replace(QLatin1Char('\n'), QStringLiteral("\\n")) << '\t'
+        << urgency << '\n';
+  }
+
+  QString logFile_;
+  bool click_;
+  uint lastId_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 2) return 2;
+  NotificationService service(QString::fromLocal8Bit(argv[1]),
+                              argc > 2 && QByteArray(argv[2]) == "--click");
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerVirtualObject(kPath, &service) ||
+      !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+    std::fprintf(stderr, "notification_server: %s\n", qPrintable(bus.lastError().message()));
+    return 1;
+  }
+  struct stat in {};
+  const bool piped = ::fstat(STDIN_FILENO, &in) == 0 && S_ISFIFO(in.st_mode);
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  input.setEnabled(piped);
+  QObject::connect(&input, &QSocketNotifier::activated, [] {
+    char byte = 0;
+    if (::read(STDIN_FILENO, &byte, 1) <= 0) QCoreApplication::quit();
+  });
+  std::printf("ready\n");
+  std::fflush(stdout);
+  return app.exec();
+}
