@@ -39,6 +39,10 @@ void TForm1::Lang(TObject* /*Sender*/) {
     LanguageFile = AppDir + "/deu.lng";
     LoadLanguageFile();
   }
+  // The toolkit's own texts (file dialog, standard buttons, context menus) follow.
+  if (!LanguageFile.empty()) {
+    Application->SetToolkitLanguage(LanguageFile == AppDir + "/deu.lng" ? "de" : "en");
+  }
 }
 
 void LoadLanguageFile() {

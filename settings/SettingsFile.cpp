@@ -40,12 +40,21 @@ void LoadSettings() {
   f.msg->SetLine(1, ini.ReadString(kSection, "#13", ""));
   f.msg->SetLine(2, ini.ReadString(kSection, "#14", ""));
   f.CPw->SetChecked(ini.ReadBool(kSection, "#21", false));
-  f.cb->SetText(ini.ReadString(kSection, "#31", "Deutsch"));
+  f.cb->SetText(LanguageBoxText(ini.ReadString(kSection, "#31", "Deutsch")));
   // While an alarm is locked its password stays the one it was locked with.
   if (!Form1->Locked()) {
     const std::string digest = ini.ReadString(kSection, "#22", "");
     PasswordDigest = IsDigest(digest) ? digest : "";
   }
+}
+
+// The language box lists the languages under the names the active language file gives them; a
+// stored name ("Deutsch" or "Englisch", whatever the language) stands for the item in its place.
+std::string LanguageBoxText(const std::string& stored) {
+  const std::vector<std::string> items = Form3->cb->Items();
+  if (stored == "Deutsch") return items.at(0);
+  if (stored == "Englisch") return items.at(1);
+  return stored;
 }
 
 std::string StoredLanguageName() {

@@ -9,6 +9,9 @@ std::string SettingsFileName();
 // Reads the eleven keys into the settings window's controls, and the password digest "#22"
 // (unless an alarm is locked); a missing file or key gives its default and nothing is created.
 void LoadSettings();
+// The language box's text for a language name stored under "#31": the box's item for that
+// language, so that the box and the stored name agree in every language.
+std::string LanguageBoxText(const std::string& stored);
 // The language name stored under "#31": "Englisch" when the combo box shows the active language
 // file's name for English, else "Deutsch".
 std::string StoredLanguageName();

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdlib>
@@ -193,6 +195,17 @@ void TApplication::Initialize() {
   // inside its control, where the wider default sans would cut some.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+void TApplication::SetToolkitLanguage(const std::string& language) {
+  if (translator_) QCoreApplication::removeTranslator(translator_.get());
+  translator_.reset();
+  if (language == "en") return;
+  auto translator = std::make_unique<QTranslator>();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(QStringLiteral("qtbase_") + platform::ToQ(language), folder)) return;
+  QCoreApplication::installTranslator(translator.get());
+  translator_ = std::move(translator);
 }
 
 void TApplication::Run() {

@@ -8,6 +8,7 @@
 #include "platform/forms/Graphics.h"
 
 class QApplication;
+class QTranslator;
 class TMainMenu;
 
 enum TFormBorderStyle { bsSizeable, bsSingle, bsDialog, bsToolWindow };
@@ -72,6 +73,11 @@ class TApplication : public TComponent {
 
   // Sets up the look of the controls (style, fonts, font substitutes).
   void Initialize();
+  // The language of the toolkit's own texts (standard buttons, the file dialog, the edit fields'
+  // context menus), as a language code such as "de": the system's translations for it are
+  // loaded. "en", or a language the system has no translations for, gives the toolkit's own
+  // English texts.
+  void SetToolkitLanguage(const std::string& language);
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
   TIcon* Icon() { return &icon_; }
@@ -112,6 +118,7 @@ class TApplication : public TComponent {
  private:
   std::string title_;
   TIcon icon_;
+  std::unique_ptr<QTranslator> translator_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
   bool running_ = false;

@@ -161,14 +161,42 @@ class DesktopNotifyArea : public NotifyArea {
   std::map<std::pair<HWND, UINT>, Entry> icons_;
 };
 
-// Builds a Qt name filter list from "name|pattern|name|pattern".
+// A file pattern whose letters match either case ("*.mp3" gives "*.[mM][pP]3"): the desktop's
+// own dialogs may compare names case-sensitively.
+QString AnyCase(const QString& pattern) {
+  QString any;
+  for (const QChar c : pattern) {
+    if (c.isLetter() && c.toLower() != c.toUpper()) {
+      any += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+    } else {
+      any += c;
+    }
+  }
+  return any;
+}
+
+// Builds a Qt name filter list from "name|pattern|name|pattern"; the dialog shows the names only.
 QStringList NameFilters(const std::string& filter) {
   const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    filters << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(';', ' '));
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns)
+      pattern = AnyCase(pattern.trimmed());
+    filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
   }
   return filters;
+}
+
+// The position (from 1) of the chosen filter, which the dialog may name with or without its
+// patterns.
+int FilterPosition(const QStringList& filters, const QString& chosen) {
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" ("))) {
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return 0;
 }
 
 class DesktopFileDialog : public FileDialog {
@@ -177,6 +205,7 @@ class DesktopFileDialog : public FileDialog {
     QFileDialog dialog(nullptr, ToQ(request.title));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = NameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
@@ -185,7 +214,7 @@ class DesktopFileDialog : public FileDialog {
     if (!request.fileName.empty()) dialog.selectFile(ToQ(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     request.fileName = FromQ(dialog.selectedFiles().first());
-    request.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    request.filterIndex = FilterPosition(filters, dialog.selectedNameFilter());
     return true;
   }
 };

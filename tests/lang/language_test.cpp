@@ -1,7 +1,11 @@
 // Language files: the choice of the file, the captions, the text table and the defaults.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
@@ -180,6 +184,76 @@ TEST_F(Language, EachLoadDeletesALeftOverUpdater) {
   WriteFile(appDir.File("updater.exe"), "old");
   Boot();
   EXPECT_FALSE(FileExists(appDir.File("updater.exe")));
+}
+
+// The language box and the stored name agree in both languages: showing the window again, or
+// throwing edits away, keeps the language, and the next save stores it.
+TEST_F(Language, EnglishOutlivesRestoreCancelAndSave) {
+  ShipLanguageFiles();
+  Settings("#31=Englisch\n");
+  Boot();
+  ASSERT_EQ(LanguageFile, appDir.File("engl.lng"));
+  Form1->Tray->Click();
+  platform::testing::SendTrayMessage(WM_LBUTTONDOWN);
+  platform::testing::SendTrayMessage(WM_LBUTTONUP);
+  EXPECT_EQ(Form3->cb->Text(), "English");
+  EXPECT_EQ(LanguageFile, appDir.File("engl.lng"));
+  Form3->abort->Click();
+  EXPECT_EQ(Form3->cb->Text(), "English");
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("#31=Englisch\n"), std::string::npos);
+  EXPECT_EQ(Form1->Start->Caption(), "Start");
+  EXPECT_EQ(Form1->CntDwn->Caption(), "Wake in");
+  // German again, through the box: both stay German.
+  Form3->cb->SetText("German");
+  Form3->Save->Click();
+  Form3->abort->Click();
+  EXPECT_EQ(Form3->cb->Text(), "Deutsch");
+  EXPECT_EQ(LanguageFile, appDir.File("deu.lng"));
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("#31=Deutsch\n"), std::string::npos);
+}
+
+// The toolkit's own texts (here the edit fields' context menu) follow the interface language.
+TEST_F(Language, ToolkitTextsFollowTheInterfaceLanguage) {
+  ShipLanguageFiles();
+  Boot();
+  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Rückgängig"));
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+}
+
+// Within every menu each accelerator letter leads to one item, in both languages.
+TEST_F(Language, MenuAcceleratorsAreUniqueWithinEachMenu) {
+  ShipLanguageFiles();
+  for (const char* language : {"Deutsch", "Englisch"}) {
+    Settings(std::string("#31=") + language + "\n");
+    Boot();
+    const auto captions = [](const std::vector<TMenuItem*>& items) {
+      std::vector<std::string> texts;
+      for (const TMenuItem* item : items)
+        texts.push_back(item->Caption());
+      return texts;
+    };
+    const std::vector<std::pair<std::string, std::vector<std::string>>> menus{
+        {"menu bar", captions(Form1->MainMenu1->Items())},
+        {"Anwendung", captions(Form1->D1->Items())},
+        {"?", captions(Form1->Datei1->Items())},
+        {"tray menu", captions(Form1->PopupMenu1->Items())},
+    };
+    for (const auto& [menu, texts] : menus) {
+      std::set<char> letters;
+      for (const std::string& text : texts) {
+        const std::size_t amp = text.find('&');
+        if (amp == std::string::npos || amp + 1 >= text.size()) continue;
+        const char letter =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
+        EXPECT_TRUE(letters.insert(letter).second)
+            << language << ", " << menu << ": \"" << text << "\" repeats '" << letter << "'";
+      }
+    }
+    platform::testing::Shutdown();
+  }
 }
 
 }  // namespace

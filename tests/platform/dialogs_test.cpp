@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -50,13 +52,41 @@ TEST_F(OpenDialog, OpensOnTheCurrentFileAndKind) {
     open->selectFile(QString::fromStdString(dir.File("song.mp3")));
     QMetaObject::invokeMethod(open, "accept");
   });
-  EXPECT_EQ(filters, (QStringList{"*.mp3 (*.mp3)", "*.wav (*.wav)", "*.ogg (*.ogg)",
-                                  "*.pls (Playlist) (*.pls)"}));
-  EXPECT_EQ(chosenFilter, "*.wav (*.wav)");
+  ASSERT_EQ(filters.size(), 4);
+  EXPECT_EQ(chosenFilter, "*.wav");
   EXPECT_EQ(selected, QStringList{QString::fromStdString(dir.File("ring.wav"))});
   EXPECT_TRUE(confirmed);
   EXPECT_EQ(request.fileName, dir.File("song.mp3"));
   EXPECT_EQ(request.filterIndex, 1);
+}
+
+// Each filter reads as its name once, and its pattern matches the name in either letter case.
+TEST_F(OpenDialog, FiltersShowTheirNamesAndMatchEitherCase) {
+  request = {"", dir.File("ring.wav"), kFilter, 2};
+  QStringList shown;
+  QStringList filters;
+  Run([&](QFileDialog* open) {
+    filters = open->nameFilters();
+    const auto* types = open->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    for (int i = 0; i < types->count(); ++i)
+      shown << types->itemText(i);
+    open->reject();
+  });
+  EXPECT_EQ(shown, (QStringList{"*.mp3", "*.wav", "*.ogg", "*.pls (Playlist)"}));
+  const QStringList names{"a.mp3", "A.MP3", "b.Wav", "c.OGG", "list.PLS"};
+  for (int i = 0; i < filters.size(); ++i) {
+    // The pattern is what stands in the filter's last parentheses.
+    const QString pattern = filters[i].section(QLatin1Char('('), -1).chopped(1);
+    const auto matches = [&](const QString& name) {
+      return QRegularExpression::fromWildcard(pattern, Qt::CaseSensitive).match(name).hasMatch();
+    };
+    const QString suffix = shown[i].mid(2, 3);
+    for (const QString& name : names) {
+      EXPECT_EQ(matches(name), name.endsWith(suffix, Qt::CaseInsensitive))
+          << filters[i].toStdString() << " and " << name.toStdString();
+    }
+  }
 }
 
 TEST_F(OpenDialog, CancelChangesNothing) {
