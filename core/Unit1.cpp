@@ -1,5 +1,7 @@
 #include "core/Unit1.h"
 
+#include <cctype>
+
 #include "platform/forms/Layout.h"
 #include "platform/forms/SysUtils.h"
 #include "platform/win/Services.h"
@@ -46,6 +48,9 @@ void TForm1::BindEvents() {
   Stop->OnClick = [this](TObject* sender) { StopClick(sender); };
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
   am->OnClick = [this](TObject* sender) { amClick(sender); };
+  Stunde->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
+  Minute->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
+  Datum->OnClick = [this](TObject* sender) { DatumClick(sender); };
   Label4->OnClick = [this](TObject* sender) { Label4Click(sender); };
   Tray->OnClick = [this](TObject* sender) { TrayClick(sender); };
   TrayIcon1->OnClick = [this](TObject* sender) { TrayIcon1Click(sender); };
@@ -171,13 +176,23 @@ void TForm1::FormShow(TObject* /*Sender*/) {
   DType();
   SetCaption(kCaption);
   TrayIcon1->SetHint(Caption());
+  FillCalendarFromClock();
+  OfferTrayWhereItCanHide();
+}
+
+// Reads the clock and shows its date and time in the calendar fields.
+void TForm1::FillCalendarFromClock() {
   GetLocalTime(&LocalTimeSnapshot);
   Year->SetMinValue(LocalTimeSnapshot.wYear);
   Year->SetMaxValue(LocalTimeSnapshot.wYear + 1);
   Year->SetValue(LocalTimeSnapshot.wYear);
   TimeF();
   Minute->SetValue(LocalTimeSnapshot.wMinute);
-  OfferTrayWhereItCanHide();
+}
+
+void TForm1::DatumClick(TObject* /*Sender*/) {
+  // The fields would otherwise show the moment the window was last shown.
+  FillCalendarFromClock();
 }
 
 void TForm1::TimeF() {
@@ -224,4 +239,14 @@ void TForm1::amClick(TObject* /*Sender*/) {
 
 void TForm1::Label4Click(TObject* Sender) {
   amClick(Sender);
+}
+
+void TForm1::StundeKeyPress(TObject* /*Sender*/, char& Key) {
+  const char half = static_cast<char>(std::tolower(static_cast<unsigned char>(Key)));
+  if (TimeFormat != 1 || (half != 'a' && half != 'p')) return;
+  Key = 0;
+  // The half of the day is part of the alarm's moment, which the lock holds.
+  if (Locked()) return;
+  afternoon_ = half == 'p';
+  ShowHalfOfDay();
 }

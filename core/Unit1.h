@@ -108,6 +108,11 @@ class TForm1 : public TForm {
   // alarm is locked).
   void amClick(TObject* Sender);
   void Label4Click(TObject* Sender);
+  // In the 12-hour layout "a" or "p" typed into the hour or minute field chooses the half of the
+  // day, as a click on "am" or "pm" does.
+  void StundeKeyPress(TObject* Sender, char& Key);
+  // Choosing the calendar mode fills its fields from the clock.
+  void DatumClick(TObject* Sender);
   // Whether an alarm armed with password protection holds the inputs locked.
   bool Locked() const;
 
@@ -154,6 +159,7 @@ class TForm1 : public TForm {
   std::string RingSound();
   void CallAttention(const std::string& message);
   void ShowHalfOfDay();
+  void FillCalendarFromClock();
   void OfferTrayWhereItCanHide();
 
   TIcon windowIcon_;

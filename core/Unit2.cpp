@@ -27,4 +27,11 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
   LogoLink->LoadFromFile(":/zumbel/zumbel-48.png");
   LogoLink->SetCursor(crHandPoint);
   Image36->LoadFromFile(":/zumbel/about-banner.png");
+  OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
+}
+
+void TForm2::FormKeyPress(TObject* /*Sender*/, char& Key) {
+  if (Key != 27) return;
+  Key = 0;
+  Close();
 }

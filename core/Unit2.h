@@ -17,6 +17,9 @@ class TForm2 : public TForm {
   TStaticText* StaticText2;
   TStaticText* StaticText3;
   TStaticText* StaticText4;
+
+  // Escape closes the window, as its close box does.
+  void FormKeyPress(TObject* Sender, char& Key);
 };
 
 extern TForm2* Form2;

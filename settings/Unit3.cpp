@@ -42,6 +42,7 @@ void TForm3::BindEvents() {
   Save->OnClick = [this](TObject* sender) { SaveClick(sender); };
   OK->OnClick = [this](TObject* sender) { OKClick(sender); };
   abort->OnClick = [this](TObject* sender) { abortClick(sender); };
+  OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
 }
 
 void TForm3::CreateSoundPage() {
@@ -155,4 +156,10 @@ void TForm3::OKClick(TObject* Sender) {
 void TForm3::abortClick(TObject* Sender) {
   Form1->FormShow(Sender);
   Hide();
+}
+
+void TForm3::FormKeyPress(TObject* /*Sender*/, char& Key) {
+  if (Key != 27) return;
+  Key = 0;
+  Close();
 }

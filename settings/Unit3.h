@@ -58,6 +58,8 @@ class TForm3 : public TForm {
   void OKClick(TObject* Sender);
   // Throws unsaved changes away by loading the settings again, and hides the window.
   void abortClick(TObject* Sender);
+  // Escape closes the window as its close box does: unsaved changes stay in effect.
+  void FormKeyPress(TObject* Sender, char& Key);
 
  private:
   void BindEvents();

@@ -1,5 +1,6 @@
 #include "platform/forms/Controls.h"
 
+#include <QKeyEvent>
 #include <QPalette>
 #include <QRect>
 #include <QWidget>
@@ -29,8 +30,42 @@ QRect TControl::WidgetRect(int left, int top, int width, int height) {
                std::clamp(width, 0, kHigh), std::clamp(height, 0, kHigh));
 }
 
+namespace {
+
+// The character of a key press as OnKeyPress reports it; 0 for keys it does not report.
+char KeyChar(const QKeyEvent& event) {
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
+  if (event.key() == Qt::Key_Escape) return 27;
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return 13;
+  const QString text = event.text();
+  if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7e) return 0;
+  return static_cast<char>(text[0].unicode());
+}
+
+// Hands the key presses that reach a windowed control to its OnKeyPress.
+class KeyPressFilter : public QObject {
+ public:
+  KeyPressFilter(QWidget* widget, TWinControl* control) : QObject(widget), control_(control) {}
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !control_->OnKeyPress) return false;
+    char key = KeyChar(*static_cast<QKeyEvent*>(event));
+    if (key == 0) return false;
+    control_->OnKeyPress(control_, key);
+    return key == 0;
+  }
+
+ private:
+  TWinControl* control_;
+};
+
+}  // namespace
+
 void TControl::AttachWidget(QWidget* widget) {
   widget_ = widget;
+  if (auto* windowed = dynamic_cast<TWinControl*>(this)) {
+    widget_->installEventFilter(new KeyPressFilter(widget_, windowed));
+  }
   QObject::connect(widget_, &QObject::destroyed, [this] { widget_ = nullptr; });
   widget_->setGeometry(WidgetRect(left_, top_, width_, height_));
   widget_->setEnabled(enabled_);

@@ -93,6 +93,11 @@ class TWinControl : public TControl {
  public:
   using TControl::TControl;
 
+  // A character typed while the control has the keyboard focus, or, for a form, while a control
+  // on it has and does not use it: printable characters as themselves, Enter as 13, Escape as
+  // 27. A handler that sets the character to 0 swallows it.
+  TEvent<TObject*, char&> OnKeyPress;
+
   // Position among the parent's windowed controls when tabbing.
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order) { tabOrder_ = order; }

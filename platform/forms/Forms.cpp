@@ -130,6 +130,8 @@ void TForm::SetVisible(bool visible) {
     platform::ApplyTabOrder(this);
     PlaceOnFirstShow();
     OnShow(this);
+    // The control with the focus shows it from the start, not only after the first Tab.
+    impl_->frame->setAttribute(Qt::WA_KeyboardFocusChange);
     impl_->frame->show();
   }
   BringToFront();

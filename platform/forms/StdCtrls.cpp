@@ -146,7 +146,11 @@ void TCheckBox::CaptionChanged() {
 
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
   auto* button = new QRadioButton(ParentWidget(owner));
-  QObject::connect(button, &QRadioButton::clicked, [this] { OnClick(this); });
+  // The user's click or arrow key that checks the button; one that finds it checked is no
+  // choice and runs nothing.
+  QObject::connect(button, &QRadioButton::toggled, [this](bool checked) {
+    if (checked && !settingChecked_) OnClick(this);
+  });
   AttachWidget(button);
 }
 
@@ -156,10 +160,12 @@ bool TRadioButton::Checked() const {
 
 void TRadioButton::SetChecked(bool checked) {
   auto* button = static_cast<QRadioButton*>(Widget());
+  settingChecked_ = true;
   // An exclusive radio button cannot be unchecked on its own.
   button->setAutoExclusive(checked);
   button->setChecked(checked);
   button->setAutoExclusive(true);
+  settingChecked_ = false;
 }
 
 void TRadioButton::Click() {
@@ -496,6 +502,11 @@ class SpinBox : public QAbstractSpinBox {
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+  // Leaving the field shows the value it holds.
+  void focusOutEvent(QFocusEvent* event) override {
+    QAbstractSpinBox::focusOutEvent(event);
+    spin_->Value();
+  }
 
  private:
   TSpinEdit* spin_;
@@ -515,9 +526,15 @@ int TSpinEdit::Clamp(int value) const {
 }
 
 int TSpinEdit::Value() const {
+  const std::string text = Text();
   int value = 0;
-  if (!TryStrToInt(Text(), value)) return minValue_;
-  return Clamp(value);
+  value = TryStrToInt(text, value) ? Clamp(value) : minValue_;
+  // The field shows the value it holds: what was typed outside the bounds (or is no number)
+  // gives way to the value read.
+  if (IntToStr(value) != text) {
+    static_cast<SpinBox*>(Widget())->findChild<QLineEdit*>()->setText(ToQ(IntToStr(value)));
+  }
+  return value;
 }
 
 void TSpinEdit::SetValue(int value) {

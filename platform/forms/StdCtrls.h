@@ -48,7 +48,9 @@ class TCheckBox : public TWinControl {
   void CaptionChanged() override;
 };
 
-// A radio button; of the radio buttons with the same parent exactly one is checked.
+// A radio button; of the radio buttons with the same parent exactly one is checked. OnClick runs
+// when the user checks it (a click on it while it is checked runs nothing) or Click() is called,
+// not on SetChecked.
 class TRadioButton : public TWinControl {
  public:
   explicit TRadioButton(TComponent* owner);
@@ -59,6 +61,9 @@ class TRadioButton : public TWinControl {
 
  protected:
   void CaptionChanged() override;
+
+ private:
+  bool settingChecked_ = false;
 };
 
 // A framed container with a caption on its frame.
@@ -163,7 +168,8 @@ class TProgressBar : public TWinControl {
 
 // A number field with up and down buttons.
 // - Value() of a text that is not a whole number is MinValue(); a number outside the bounds
-//   reads as the nearer bound (when the bounds differ).
+//   reads as the nearer bound (when the bounds differ). Reading the value, and leaving the
+//   field, make its text that value.
 // - SetValue stores the nearer bound for a value outside [MinValue, MaxValue].
 // - Changing a bound leaves the text as it is.
 // - With EditorEnabled off nothing can be typed; the buttons still step.

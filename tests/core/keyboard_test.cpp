@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include <filesystem>
 
 #include "core/Unit1.h"
+#include "core/Unit2.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
 #include "wake/Unit5.h"
@@ -106,6 +109,83 @@ TEST_F(Keyboard, MenusOpenWithTheirAccelerators) {
   bar->setActiveAction(nullptr);
   QTest::keyClick(window, Qt::Key_Question, Qt::AltModifier);
   EXPECT_EQ(bar->activeAction(), Form1->Datei1->Action());
+}
+
+// In the 12-hour layout the half of the day is chosen with "a" and "p" in the hour or minute
+// field; the field's number stays as it is.
+TEST_F(Keyboard, AmAndPmFromTheHourAndMinuteFields) {
+  WriteFile(appDir.File("deu.lng"), "[TimeForm]\n#01 =1\n");
+  platform::testing::SetLocalTime(Moment(2027, 6, 1, 9, 15));
+  Boot();
+  ASSERT_EQ(Form1->am->Font()->Color(), clBlack);
+  QTest::keyClick(Form1->Stunde->Widget(), Qt::Key_P);
+  EXPECT_EQ(Form1->am->Font()->Color(), clGray);
+  EXPECT_EQ(Form1->Label4->Font()->Color(), clBlack);
+  EXPECT_EQ(Form1->Stunde->Text(), "9");
+  QTest::keyClick(Form1->Minute->Widget(), Qt::Key_A);
+  EXPECT_EQ(Form1->am->Font()->Color(), clBlack);
+  EXPECT_EQ(Form1->Minute->Text(), "15");
+  // Chosen with the keyboard, the afternoon counts: 9:15 pm is twelve hours ahead.
+  Form1->Datum->Click();
+  QTest::keyClick(Form1->Stunde->Widget(), Qt::Key_P);
+  Form1->Start->Click();
+  EXPECT_EQ(Form1->se1->Value(), 12);
+}
+
+TEST_F(Keyboard, EscapeClosesTheSettingsAndAboutWindowsLikeTheirCloseBox) {
+  Boot();
+  Form3->Show();
+  Form3->CMsg->Click();
+  QTest::keyClick(Form3->msg->Widget(), Qt::Key_Escape);
+  EXPECT_FALSE(Form3->Visible());
+  // As with the close box, what was changed stays in effect.
+  EXPECT_TRUE(Form3->CMsg->Checked());
+  Form1->About1->Click();
+  ASSERT_TRUE(Form2->Visible());
+  QTest::keyClick(Form2->Widget(), Qt::Key_Escape);
+  EXPECT_FALSE(Form2->Visible());
+  EXPECT_TRUE(Form1->Visible());
+}
+
+// A number typed outside a field's bounds shows as the value the field holds once the field is
+// left, or read (here by Start).
+TEST_F(Keyboard, SpanFieldsShowTheValueTheyHold) {
+  Boot();
+  const auto type = [](TSpinEdit* field, const char* text) {
+    auto* edit = field->Widget()->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type(Form1->se2, "90");
+  EXPECT_EQ(Form1->se2->Text(), "90");
+  QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(Form1->se2->Widget(), &leave);
+  EXPECT_EQ(Form1->se2->Text(), "59");
+  type(Form1->se1, "30");
+  type(Form1->se3, "");
+  Form1->Start->Click();
+  EXPECT_EQ(Form1->se1->Text(), "24");
+  EXPECT_EQ(Form1->se3->Text(), "0");
+  EXPECT_EQ(Form1->HOU->Caption(), " 24 :");
+  EXPECT_EQ(Form1->MIN->Caption(), " 59 :");
+}
+
+// Choosing "Wecken am" fills its fields from the clock; choosing it again when it is chosen
+// changes nothing that was typed.
+TEST_F(Keyboard, ChoosingTheCalendarModeReadsTheClock) {
+  platform::testing::SetLocalTime(Moment(2027, 6, 1, 9, 15));
+  Boot();
+  platform::testing::SetLocalTime(Moment(2027, 6, 2, 11, 40));
+  QTest::mouseClick(Form1->Datum->Widget(), Qt::LeftButton);
+  ASSERT_TRUE(Form1->Datum->Checked());
+  EXPECT_EQ(Form1->Day->Value(), 2);
+  EXPECT_EQ(Form1->Stunde->Value(), 11);
+  EXPECT_EQ(Form1->Minute->Value(), 40);
+  Form1->Minute->SetValue(55);
+  platform::testing::SetLocalTime(Moment(2027, 6, 2, 12, 0));
+  QTest::mouseClick(Form1->Datum->Widget(), Qt::LeftButton);
+  EXPECT_EQ(Form1->Minute->Value(), 55);
+  EXPECT_EQ(Form1->Stunde->Value(), 11);
 }
 
 }  // namespace

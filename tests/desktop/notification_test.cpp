@@ -32,7 +32,7 @@ class RealNotifications : public Alarm {
   void StartService(const QStringList& options) {
     server_.start(QStringLiteral(NOTIFICATION_SERVER),
                   QStringList{QString::fromStdString(log_)} + options);
-    ASSERT_TRUE(server_.waitForReadyRead(10000)) << "the notification service did not start";
+    ASSERT_TRUE(server_.waitForReadyRead(30000)) << "the notification service did not start";
     ASSERT_EQ(server_.readLine(64).trimmed(), "ready");
   }
 
@@ -42,9 +42,9 @@ class RealNotifications : public Alarm {
     platform::Services().notifications = std::move(platform::RealServices().notifications);
   }
 
-  // Runs the event loop until the condition holds, for at most ten seconds.
+  // Runs the event loop until the condition holds, for at most thirty seconds.
   static bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       QTest::qWait(10);

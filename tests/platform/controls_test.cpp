@@ -70,13 +70,16 @@ TEST_F(FormLibrary, SpinEditStoresTheNearerBound) {
   EXPECT_EQ(spin->Value(), 2500);
 }
 
-TEST_F(FormLibrary, SpinEditBoundChangeLeavesTheText) {
+// A bound's change leaves the text alone; reading the value makes the text what was read.
+TEST_F(FormLibrary, SpinEditBoundChangeLeavesTheTextUntilItIsRead) {
   auto* spin = MakeSpin(form, {0, 0, 40, 24}, 0, 31, 0, 25);
   spin->SetMaxValue(12);
   EXPECT_EQ(spin->Text(), "25");
-  EXPECT_EQ(spin->Value(), 12);
   spin->SetMaxValue(31);
   EXPECT_EQ(spin->Value(), 25);
+  spin->SetMaxValue(12);
+  EXPECT_EQ(spin->Value(), 12);
+  EXPECT_EQ(spin->Text(), "12");
 }
 
 TEST_F(FormLibrary, SpinEditButtonsStepWithinTheBounds) {
