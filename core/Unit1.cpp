@@ -42,6 +42,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   BindEvents();
 }
 
+TForm1::~TForm1() {
+  WatchNotificationArea(nullptr);
+}
+
 void TForm1::BindEvents() {
   OnShow = [this](TObject* sender) { FormShow(sender); };
   Start->OnClick = [this](TObject* sender) { StartClick(sender); };
@@ -65,6 +69,8 @@ void TForm1::BindEvents() {
   back->OnClick = [this](TObject* sender) { backClick(sender); };
   ud3->OnClick = [this](TObject* sender) { ud3Click(sender); };
   vinfo->OnClick = [this](TObject* sender) { vinfoClick(sender); };
+  // A notification area that starts or ends while the program runs enables or disables Tray.
+  WatchNotificationArea([this] { OfferTrayWhereItCanHide(); });
 }
 
 void TForm1::CreateDisplay() {
@@ -178,6 +184,8 @@ void TForm1::FormShow(TObject* /*Sender*/) {
   TrayIcon1->SetHint(Caption());
   FillCalendarFromClock();
   OfferTrayWhereItCanHide();
+  // A package's updates come from the package manager.
+  if (SystemInstall()) updt->SetEnabled(false);
 }
 
 // Reads the clock and shows its date and time in the calendar fields.

@@ -25,6 +25,7 @@ extern double ProgressStep;
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* owner);
+  ~TForm1() override;
 
   // Header and countdown display.
   TLabel* Head;

@@ -23,7 +23,20 @@ bool IsDigest(const std::string& text) {
 }
 }  // namespace
 
+std::string UserSettingsFileName() {
+  std::string config = GetEnvironmentVariable("XDG_CONFIG_HOME");
+  // The base directory specification ignores a relative path here.
+  if (config.empty() || config[0] != '/') config = GetEnvironmentVariable("HOME") + "/.config";
+  return config + "/zumbel/Einstellungen.ini";
+}
+
+bool SystemInstall() {
+  return !DirectoryWritable(AppDir);
+}
+
 std::string SettingsFileName() {
+  const std::string user = UserSettingsFileName();
+  if (FileExists(user) || SystemInstall()) return user;
   return AppDir + "/Einstellungen.ini";
 }
 
@@ -66,6 +79,7 @@ std::string StoredLanguageName() {
 void CreateSettingsFile() {
   const std::string file = SettingsFileName();
   if (FileExists(file)) return;
+  ForceDirectories(ExtractFileDir(file));
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd >= 0) {
     ::close(fd);

@@ -4,7 +4,14 @@
 
 #include <string>
 
-// AppDir + "/Einstellungen.ini".
+// Einstellungen.ini in the user's settings folder: $XDG_CONFIG_HOME/zumbel, by default
+// ~/.config/zumbel.
+std::string UserSettingsFileName();
+// Whether the program folder is closed to the user (a package under /usr): the settings then
+// live in the user's folder and updates are the package manager's.
+bool SystemInstall();
+// The settings file: the user's (UserSettingsFileName) when it exists or in a system install,
+// else AppDir + "/Einstellungen.ini" beside the program (a portable install).
 std::string SettingsFileName();
 // Reads the eleven keys into the settings window's controls, and the password digest "#22"
 // (unless an alarm is locked); a missing file or key gives its default and nothing is created.
@@ -15,7 +22,8 @@ std::string LanguageBoxText(const std::string& stored);
 // The language name stored under "#31": "Englisch" when the combo box shows the active language
 // file's name for English, else "Deutsch".
 std::string StoredLanguageName();
-// Creates the file empty when it does not exist; shows TextIniNotCreated when that fails.
+// Creates the file empty, with the user's settings folder if needed, when it does not exist;
+// shows TextIniNotCreated when that fails.
 void CreateSettingsFile();
 // Writes the eleven keys from the controls, in order, then the password digest under "#22"; the
 // first failure throws and ends the save.

@@ -87,6 +87,11 @@ void TTrayIcon::ApplyIcon(TIcon* icon) {
   ModifyIcon();
 }
 
+void TTrayIcon::SetPopupMenu(TPopupMenu* menu) {
+  popupMenu_ = menu;
+  SetNotifyIconMenu(iconData_.hWnd, iconData_.uID, menu ? menu->Menu() : nullptr);
+}
+
 void TTrayIcon::ModifyIcon() {
   Shell_NotifyIconA(NIM_MODIFY, &iconData_);
 }

@@ -46,7 +46,8 @@ class TTrayIcon : public TComponent {
   TIcon* Icon() { return icon_.get(); }
   void SetIcon(TIcon* icon) { ApplyIcon(icon); }
   TPopupMenu* PopupMenu() const { return popupMenu_; }
-  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+  // Also hands the menu to a desktop that draws the icon's menu itself.
+  void SetPopupMenu(TPopupMenu* menu);
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/forms/Classes.h"
@@ -43,6 +44,27 @@ std::string Trim(const std::string& text) {
   while (last > first && isBlank(text[last - 1]))
     --last;
   return text.substr(first, last - first);
+}
+
+bool DirectoryWritable(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  struct stat info {};
+  if (path.empty()) return false;
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::string parent = ExtractFileDir(path);
+  if (parent != path && !ForceDirectories(parent)) return false;
+  return ::mkdir(path.c_str(), 0700) == 0 ||
+         (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+std::string GetEnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::string(value) : std::string();
 }
 
 std::string IntToStr(long long value) {

@@ -12,6 +12,13 @@ std::string ExtractFileName(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
+// Whether the folder exists and the program may create files in it.
+bool DirectoryWritable(const std::string& path);
+// Creates the folder with every missing parent; new folders are the user's alone (mode 0700).
+// True when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
+// The value of an environment variable; empty when it is not set.
+std::string GetEnvironmentVariable(const std::string& name);
 
 // The text without the blanks and control characters at its start and end.
 std::string Trim(const std::string& text);

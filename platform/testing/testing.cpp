@@ -31,6 +31,8 @@ struct State {
   std::vector<NotifyIconCall> notifyIcons;
   bool notifyResult = true;
   bool notificationArea = true;
+  std::function<void()> notificationAreaChanged;
+  QMenu* notifyMenu = nullptr;
   std::vector<MediaCall> mediaCalls;
   std::string mediaOpenFailure;
   std::string mediaOpenFailureFile;  // empty: every open fails
@@ -83,6 +85,10 @@ class RecordingNotifyArea : public NotifyArea {
     return TheState().notifyResult;
   }
   bool Available() override { return TheState().notificationArea; }
+  void WatchAvailability(std::function<void()> changed) override {
+    TheState().notificationAreaChanged = std::move(changed);
+  }
+  void SetMenu(HWND /*wnd*/, UINT /*id*/, QMenu* menu) override { TheState().notifyMenu = menu; }
 };
 
 class RecordingMedia : public Media {
@@ -198,7 +204,12 @@ void SetNotifyIconResult(bool accepted) {
   TheState().notifyResult = accepted;
 }
 void SetNotificationAreaAvailable(bool available) {
+  const bool changed = TheState().notificationArea != available;
   TheState().notificationArea = available;
+  if (changed && TheState().notificationAreaChanged) TheState().notificationAreaChanged();
+}
+QMenu* NotifyIconMenu() {
+  return TheState().notifyMenu;
 }
 std::vector<MediaCall>& MediaCalls() {
   return TheState().mediaCalls;

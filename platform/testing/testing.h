@@ -8,6 +8,8 @@
 
 #include "platform/win/Windows.h"
 
+class QMenu;
+
 namespace platform::testing {
 
 // What the program main block does, minus the message loop: initialise the application (title
@@ -51,8 +53,11 @@ struct NotifyIconCall {
 std::vector<NotifyIconCall>& NotifyIcons();
 // The shell refuses (false) or accepts (true) the notification-icon calls that follow.
 void SetNotifyIconResult(bool accepted);
-// Whether the desktop reports a notification area (true unless set otherwise).
+// Whether the desktop reports a notification area (true unless set otherwise). A change is
+// reported at once to the function given to WatchNotificationArea, as a tray starting or ending.
 void SetNotificationAreaAvailable(bool available);
+// The menu last handed to SetNotifyIconMenu.
+QMenu* NotifyIconMenu();
 
 struct MediaCall {
   std::string command;  // "open", "play" or "close"

@@ -18,6 +18,7 @@
 
 #include "platform/forms/QtBridge.h"
 #include "platform/win/Services.h"
+#include "platform/win/TrayHosts.h"
 
 namespace platform {
 
@@ -95,6 +96,10 @@ class DesktopShell : public Shell {
 // Notification-area icons over QSystemTrayIcon. Mouse activity reaches the icon's window as the
 // shell's notification: a click as a left press and release, the context request as a right
 // press and release, a double click and the middle button as themselves.
+//
+// Qt decides once per process, when it makes the first icon, between a StatusNotifierItem (a
+// watcher reports a registered host) and XEmbed; it never reconsiders. So an icon is made only
+// once the desktop offers a notification area, and until then its record waits here.
 class DesktopNotifyArea : public NotifyArea {
  public:
   bool Notify(unsigned message, const NOTIFYICONDATA& data) override {
@@ -106,26 +111,84 @@ class DesktopNotifyArea : public NotifyArea {
     auto it = icons_.find(key);
     if (message == NIM_ADD) {
       if (it != icons_.end()) return false;
-      it = icons_.emplace(key, Entry{std::make_unique<QSystemTrayIcon>(), std::nullopt}).first;
-      Connect(*it->second.icon, data.hWnd, data.uID, data.uCallbackMessage);
+      it = icons_.emplace(key, Entry{}).first;
     } else if (message != NIM_MODIFY || it == icons_.end()) {
       return false;
     }
     Entry& entry = it->second;
-    // A new picture makes the tray host redraw the icon, so the picture goes to the desktop only
-    // when it changed; a countdown changes the tooltip every second and the picture never.
+    entry.data = data;
+    if (entry.icon) {
+      Apply(entry);
+    } else if (Available()) {
+      Place(entry);
+    }
+    return true;
+  }
+
+  bool Available() override {
+    const TrayHosts& hosts = Hosts();
+    return hosts.StatusNotifierHost() || hosts.XEmbedTray();
+  }
+
+  void WatchAvailability(std::function<void()> changed) override {
+    changed_ = std::move(changed);
+    Hosts();
+  }
+
+  void SetMenu(HWND wnd, UINT id, QMenu* menu) override {
+    const auto it = icons_.find(std::make_pair(wnd, id));
+    if (it == icons_.end()) return;
+    it->second.menu = menu;
+    if (it->second.icon && statusNotifier_) it->second.icon->setContextMenu(menu);
+  }
+
+ private:
+  struct Entry {
+    NOTIFYICONDATA data{};
+    QMenu* menu = nullptr;
+    std::unique_ptr<QSystemTrayIcon> icon;
+    std::optional<HICON> picture;  // the handle last shown
+  };
+
+  TrayHosts& Hosts() {
+    if (!hosts_) hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
+    return *hosts_;
+  }
+
+  void HostsChanged() {
+    if (Available()) {
+      for (auto& [key, entry] : icons_) {
+        if (!entry.icon) Place(entry);
+      }
+    }
+    if (changed_) changed_();
+  }
+
+  void Place(Entry& entry) {
+    if (!placed_) {
+      placed_ = true;
+      statusNotifier_ = Hosts().StatusNotifierHost();
+    }
+    entry.icon = std::make_unique<QSystemTrayIcon>();
+    Connect(*entry.icon, entry.data.hWnd, entry.data.uID, entry.data.uCallbackMessage);
+    // A StatusNotifierItem host draws the menu itself from the exported copy. On XEmbed the
+    // program opens its popup on the right-button press, so Qt must not open one as well.
+    if (statusNotifier_ && entry.menu) entry.icon->setContextMenu(entry.menu);
+    Apply(entry);
+    entry.icon->show();
+  }
+
+  // A new picture makes the tray host redraw the icon, so the picture goes to the desktop only
+  // when it changed; a countdown changes the tooltip every second and the picture never.
+  static void Apply(Entry& entry) {
+    const NOTIFYICONDATA& data = entry.data;
     if ((data.uFlags & NIF_ICON) && entry.picture != data.hIcon) {
       entry.icon->setIcon(IconImage(data.hIcon));
       entry.picture = data.hIcon;
     }
     entry.icon->setToolTip((data.uFlags & NIF_TIP) ? QString::fromUtf8(data.szTip) : QString());
-    if (message == NIM_ADD) entry.icon->show();
-    return true;
   }
 
-  bool Available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
- private:
   static void Connect(QSystemTrayIcon& icon, HWND wnd, UINT id, UINT callback) {
     const auto post = [wnd, id, callback](UINT mouse) {
       PostMessageA(wnd, callback, id, static_cast<LPARAM>(mouse));
@@ -154,11 +217,11 @@ class DesktopNotifyArea : public NotifyArea {
                      });
   }
 
-  struct Entry {
-    std::unique_ptr<QSystemTrayIcon> icon;
-    std::optional<HICON> picture;  // the handle last shown
-  };
   std::map<std::pair<HWND, UINT>, Entry> icons_;
+  std::unique_ptr<TrayHosts> hosts_;
+  std::function<void()> changed_;
+  bool placed_ = false;
+  bool statusNotifier_ = false;  // Qt's choice for every icon of this process
 };
 
 // A file pattern whose letters match either case ("*.mp3" gives "*.[mM][pP]3"): the desktop's

@@ -10,6 +10,8 @@
 
 #include "platform/win/Windows.h"
 
+class QMenu;
+
 namespace platform {
 
 class Clock {
@@ -43,6 +45,10 @@ class NotifyArea {
   virtual bool Notify(unsigned message, const NOTIFYICONDATA& data) = 0;
   // Whether the desktop has a notification area at all.
   virtual bool Available() = 0;
+  // `changed` runs whenever Available's answer changes; an empty function stops that.
+  virtual void WatchAvailability(std::function<void()> changed) = 0;
+  // The menu that a desktop drawing the icon's menu itself shows for the icon.
+  virtual void SetMenu(HWND wnd, UINT id, QMenu* menu) = 0;
 };
 
 // A sound player: Open loads synchronously and throws with a readable message; Play returns at

@@ -80,6 +80,20 @@ BOOL NotificationAreaAvailable() {
   return platform::Services().notifyArea->Available() ? TRUE : FALSE;
 }
 
+void WatchNotificationArea(std::function<void()> changed) {
+  if (!changed) {
+    platform::Services().notifyArea->WatchAvailability(nullptr);
+    return;
+  }
+  platform::Services().notifyArea->WatchAvailability(
+      [changed = std::move(changed)] { platform::Dispatch(changed); });
+}
+
+BOOL SetNotifyIconMenu(HWND wnd, UINT id, QMenu* menu) {
+  platform::Services().notifyArea->SetMenu(wnd, id, menu);
+  return TRUE;
+}
+
 void GetLocalTime(SYSTEMTIME* time) {
   if (time) *time = platform::Services().clock->LocalTime();
 }

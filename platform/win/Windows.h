@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class QMenu;
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -137,8 +139,17 @@ HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const ch
 // has no notification area the call still succeeds and the icon appears once a host starts.
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data);
 // Whether the desktop has a notification area for such icons at all (not a Win32 call: Windows
-// always has one).
+// always has one): an XEmbed tray on X11, or a StatusNotifierItem watcher with a registered host
+// on the session bus.
 BOOL NotificationAreaAvailable();
+// Runs `changed` through the event loop, as an event handler, whenever the answer of
+// NotificationAreaAvailable changes: a tray or a watcher starting or ending while the program
+// runs (not a Win32 call). One function at a time; an empty one stops the calls.
+void WatchNotificationArea(std::function<void()> changed);
+// The menu that a desktop which draws the icon's menu itself (a StatusNotifierItem host, through
+// com.canonical.dbusmenu) shows for the icon; choosing an entry there triggers it as in the
+// program's own popup. Null for none (not a Win32 call: Windows leaves the menu to the program).
+BOOL SetNotifyIconMenu(HWND wnd, UINT id, QMenu* menu);
 
 // The local wall-clock time.
 void GetLocalTime(SYSTEMTIME* time);

@@ -6,6 +6,8 @@ set -euo pipefail
 
 e2e_dir=$(mktemp -d)
 pids=()
+# The programs under test read and write no settings of the user's own.
+export XDG_CONFIG_HOME="$e2e_dir/config"
 
 e2e_cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -29,15 +31,25 @@ wait_for() {
   exit 1
 }
 
-# Starts Xvfb on a free display and a tray host docked at the top right corner. The server must
-# not reset when its last client leaves: a client connecting during the reset is turned away.
+# Starts Xvfb on a free display and a tray host docked at the top right corner.
 start_desktop() {
+  start_x_server
+  start_tray_host
+}
+
+# Xvfb on a free display. The server must not reset when its last client leaves: a client
+# connecting during the reset is turned away.
+start_x_server() {
   exec 3<> "$e2e_dir/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$e2e_dir/xvfb.log" 2>&1 &
   pids+=($!)
   wait_for "X server" test -s "$e2e_dir/display"
   export DISPLAY=":$(head -1 "$e2e_dir/display")"
   wait_for "X server answers" xwininfo -root
+}
+
+# An XEmbed tray host docked at the top right corner.
+start_tray_host() {
   trayer --edge top --align right --widthtype pixel --width 64 --heighttype pixel --height 24 \
     >"$e2e_dir/trayer.log" 2>&1 &
   pids+=($!)
@@ -47,12 +59,48 @@ start_desktop() {
 # Starts a private session bus and exports its address, so that the program and the test's own
 # services meet there and nowhere else.
 start_session_bus() {
+  need dbus-daemon
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$e2e_dir/bus" \
     --print-address=1 >"$e2e_dir/bus.address" 2>"$e2e_dir/dbus.log" &
   pids+=($!)
   wait_for "session bus" test -s "$e2e_dir/bus.address"
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$e2e_dir/bus.address")
   export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Fails the test, saying so, when a tool it needs is missing.
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup)" >&2; exit 1; }
+  done
+}
+
+# Runs desktop_bus (BUILD/tests/desktop_bus) as a service with its output in NAME.log; waits
+# until it serves.
+start_bus_service() {
+  local name=$1
+  shift
+  "$desktop_bus" "$@" >"$e2e_dir/$name.log" 2>&1 &
+  pids+=($!)
+  eval "${name}_pid=$!"
+  wait_for "$name on the session bus" grep -q '^ready$' "$e2e_dir/$name.log"
+}
+
+# The last NAME that the service wrote as "WORD NAME" into its log.
+reported() { awk -v word="$2" '$1 == word { name = $2 } END { if (name) print name; else exit 1 }' "$e2e_dir/$1.log"; }
+
+# Waits until the command prints exactly the expected text; fails after about thirty seconds.
+wait_for_output() {
+  local what=$1 expected=$2 last=""
+  shift 2
+  for _ in $(seq 600); do
+    last=$("$@" 2>&1 | head -c 300) || true
+    [ "$last" = "$expected" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: $what: expected \"$expected\", last \"$last\"" >&2
+  exit 1
 }
 
 # Copies the program with its files into a folder of its own; prints the folder.

@@ -3,10 +3,13 @@
 
 #include <QWidget>
 
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "core/Unit1.h"
 #include "platform/forms/SysUtils.h"
+#include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
 #include "wake/Unit5.h"
@@ -132,7 +135,9 @@ TEST_F(Settings, LanguageNameIsStoredInGermanWhateverTheFileCallsIt) {
 }
 
 TEST_F(Settings, UnwritableSettingsFileGivesBothMessagesAndOkKeepsTheWindowOpen) {
-  // Not even root can create a folder under /proc.
+  // Not even root can create a folder under /proc: neither the program folder nor the user's
+  // settings folder can hold the file.
+  ::setenv("XDG_CONFIG_HOME", "/proc/zumbel-settings-test", 1);
   platform::testing::Boot("/proc/zumbel-settings-test");
   Form3->Show();
   Form3->OK->Click();
@@ -141,7 +146,8 @@ TEST_F(Settings, UnwritableSettingsFileGivesBothMessagesAndOkKeepsTheWindowOpen)
   EXPECT_EQ(boxes[0].text, "Einstellungen.ini konnte nicht erzeugt werden!");
   EXPECT_EQ(boxes[0].caption, "Fehler");
   EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR);
-  EXPECT_EQ(boxes[1].text, "Unable to write to /proc/zumbel-settings-test/Einstellungen.ini");
+  EXPECT_EQ(boxes[1].text,
+            "Unable to write to /proc/zumbel-settings-test/zumbel/Einstellungen.ini");
   EXPECT_EQ(boxes[1].caption, "Zumbel");
   EXPECT_TRUE(Form3->Visible());
 }
@@ -320,6 +326,59 @@ TEST_F(Settings, EnglishMessageForARefusedCount) {
   ASSERT_EQ(MessageBoxes().size(), 1u);
   EXPECT_EQ(MessageBoxes()[0].text, "Repetitions: Please enter a whole number from 1 to 99.");
   EXPECT_EQ(MessageBoxes()[0].caption, "Input error");
+}
+
+// Where the file lives: beside a program whose folder the user can write (a portable install),
+// in $XDG_CONFIG_HOME/zumbel once it exists there or when the program folder is closed to the
+// user (a package). Not even root may create files in /proc/self, which stands for such a folder.
+class SettingsPlace : public Settings {
+ protected:
+  std::string UserFile() const { return configHome.File("zumbel/Einstellungen.ini"); }
+};
+
+TEST_F(SettingsPlace, APortableFolderKeepsTheFileBesideTheProgram) {
+  Boot();
+  EXPECT_EQ(UserSettingsFileName(), UserFile());
+  EXPECT_FALSE(SystemInstall());
+  Form3->Save->Click();
+  EXPECT_TRUE(FileExists(SettingsFile()));
+  EXPECT_FALSE(FileExists(configHome.File("zumbel")));
+}
+
+TEST_F(SettingsPlace, AFileInTheUserFolderIsReadAndSavedThere) {
+  std::filesystem::create_directories(configHome.File("zumbel"));
+  WriteFile(UserFile(), "[Einstellungen]\n#05=1\n#12=Von hier\n");
+  WriteSettingsFile("#05=0\n#12=Daneben\n");
+  Boot();
+  EXPECT_TRUE(Form3->extern_->Checked());
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Von hier");
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(UserFile()).find("#31=Deutsch"), std::string::npos);
+  EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#05=0\n#12=Daneben\n");
+}
+
+TEST_F(SettingsPlace, AProgramFolderClosedToTheUserKeepsTheSettingsInTheUserFolder) {
+  platform::testing::Boot("/proc/self");
+  EXPECT_TRUE(SystemInstall());
+  EXPECT_FALSE(Form1->updt->Enabled());
+  EXPECT_FALSE(FileExists(configHome.File("zumbel")));
+  Form3->msg->SetLine(0, "Gespeichert");
+  Form3->Save->Click();
+  EXPECT_TRUE(MessageBoxes().empty());
+  EXPECT_EQ(std::filesystem::status(configHome.File("zumbel")).permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_NE(ReadFile(UserFile()).find("#12=Gespeichert\n"), std::string::npos);
+  platform::testing::Shutdown();
+  platform::testing::Boot("/proc/self");
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Gespeichert");
+}
+
+TEST_F(SettingsPlace, ARelativeConfigHomeCountsAsUnset) {
+  ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(UserSettingsFileName(),
+            std::string(home ? home : "") + "/.config/zumbel/Einstellungen.ini");
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ void TypeInto(TEdit* edit, const std::string& text) {
   QTest::keyClicks(widget, QString::fromStdString(text));
 }
 
+BootedTest::BootedTest() {
+  ::setenv("XDG_CONFIG_HOME", configHome.Path().c_str(), 1);
+}
+
 void BootedTest::Boot() {
   platform::testing::Boot(appDir.Path());
 }

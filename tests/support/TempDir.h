@@ -33,10 +33,12 @@ class TEdit;
 void TypeInto(TEdit* edit, const std::string& text);
 
 // A test that runs the program in a temporary program folder: Boot() starts it, the tear-down
-// shuts it down.
+// shuts it down. The user's settings folder ($XDG_CONFIG_HOME) is a fresh one of the test's own.
 class BootedTest : public ::testing::Test {
  protected:
+  BootedTest();
   void TearDown() override;
   void Boot();
+  TempDir configHome;
   TempDir appDir;
 };

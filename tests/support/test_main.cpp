@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 // The offscreen platform cannot raise windows; it says so every time. Everything else is shown.
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::setenv("LC_ALL", "C.UTF-8", 1);
+  // The settings a test saves never reach the user's own ~/.config, and none from there is read.
+  const TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -249,4 +249,23 @@ TEST_F(Commands, WithoutANotificationAreaTheTrayButtonIsOff) {
   EXPECT_EQ(Form1->Tray->Hint(), "");
 }
 
+TEST_F(Commands, TheTrayButtonFollowsTheNotificationAreaWhileTheProgramRuns) {
+  platform::testing::SetNotificationAreaAvailable(false);
+  Boot();
+  EXPECT_FALSE(Form1->Tray->Enabled());
+  platform::testing::SetNotificationAreaAvailable(true);
+  EXPECT_TRUE(Form1->Tray->Enabled());
+  EXPECT_EQ(Form1->Tray->Hint(), "");
+  Form1->Tray->Click();
+  EXPECT_FALSE(Form1->Visible());
+  platform::testing::SetNotificationAreaAvailable(false);
+  EXPECT_FALSE(Form1->Tray->Enabled());
+  EXPECT_NE(Form1->Tray->Hint().find("Infobereich"), std::string::npos);
+}
+
+TEST_F(Commands, TheTrayMenuGoesToTheDesktopThatDrawsItItself) {
+  Boot();
+  EXPECT_EQ(platform::testing::NotifyIconMenu(), Form1->PopupMenu1->Menu());
+}
+
 }  // namespace

@@ -1,0 +1,40 @@
+// One running instance of a program per user and display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The first start listens on a local socket in the user's runtime folder ($XDG_RUNTIME_DIR, a
+// folder only the user can enter), named after the program and the display. A later start for
+// the same display hands its wish to be shown to the running program and learns so from
+// AnotherRuns. A socket left behind by a killed program answers no one and is replaced. A start
+// that can neither reach a running program nor listen runs on its own.
+class SingleInstance {
+ public:
+  // Needs the Qt application. `show` runs in the running program, through the event loop as an
+  // event handler, each time another start asks for it.
+  SingleInstance(const std::string& name, std::function<void()> show);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // Whether a running program took the wish: this start should end now.
+  bool AnotherRuns() const { return anotherRuns_; }
+  // The socket's path.
+  const std::string& Path() const { return path_; }
+
+ private:
+  struct Server;
+  bool AskRunning() const;
+  void Listen();
+
+  std::string path_;
+  bool anotherRuns_ = false;
+  std::function<void()> show_;
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace platform
