@@ -17,7 +17,8 @@ enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 // A top-level window. Its frame has a title bar with a close box only and a fixed size; the
 // client area is exactly ClientWidth x ClientHeight, with the menu bar above it.
 // - Show() makes it visible and brings it to the front; OnShow runs only when it goes from
-//   hidden to visible, before it appears.
+//   hidden to visible, before it appears. On Wayland, where no program may raise its own
+//   window, bringing to the front asks the compositor to activate the window, nothing more.
 // - The close box hides a form; closing the application's main form ends the program.
 class TForm : public TWinControl {
  public:

@@ -17,7 +17,7 @@ id "$user" >/dev/null || { echo "FAIL: no user $user to run the program as" >&2;
   { tail -20 "$e2e_dir/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
 deb="$e2e_dir/zumbel_1.08_amd64.deb"
 [ -f "$deb" ] || { echo "FAIL: no zumbel_1.08_amd64.deb: $(ls "$e2e_dir")" >&2; exit 1; }
-lintian --fail-on error --no-tag-display-limit "$deb" >"$e2e_dir/lintian.log" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$e2e_dir/lintian.log" 2>&1 ||
   { cat "$e2e_dir/lintian.log" >&2; echo "FAIL: lintian reports errors" >&2; exit 1; }
 cat "$e2e_dir/lintian.log"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
