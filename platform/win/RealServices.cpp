@@ -106,6 +106,7 @@ class DesktopNotifyArea : public NotifyArea {
     const auto key = std::make_pair(data.hWnd, data.uID);
     if (message == NIM_DELETE) {
       icons_.erase(key);
+      ReleaseUnusedHosts();
       return true;
     }
     auto it = icons_.find(key);
@@ -132,7 +133,11 @@ class DesktopNotifyArea : public NotifyArea {
 
   void WatchAvailability(std::function<void()> changed) override {
     changed_ = std::move(changed);
-    Hosts();
+    if (changed_) {
+      Hosts();
+    } else {
+      ReleaseUnusedHosts();
+    }
   }
 
   void SetMenu(HWND wnd, UINT id, QMenu* menu) override {
@@ -153,6 +158,11 @@ class DesktopNotifyArea : public NotifyArea {
   TrayHosts& Hosts() {
     if (!hosts_) hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
     return *hosts_;
+  }
+
+  // With no icon and no one watching, the bus and X11 watches end while Qt still runs.
+  void ReleaseUnusedHosts() {
+    if (icons_.empty() && !changed_) hosts_.reset();
   }
 
   void HostsChanged() {
