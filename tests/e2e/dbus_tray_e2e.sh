@@ -7,7 +7,8 @@
 #     its ToolTip, IconPixmap and Status hold; Activate shows the hidden window; the countdown
 #     shows in the tooltip; the exported menu (com.canonical.dbusmenu) holds the four commands,
 #     and Stop, Maximieren and Exit work from it; ContextMenu opens the program's own popup.
-#  3. The watcher ends: the button is disabled again. An XEmbed tray appears: it comes alive.
+#  3. The watcher ends: the button is disabled again. An XEmbed tray appears: it comes alive;
+#     the tray ends: it is disabled again.
 #   dbus_tray_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 build=$1
@@ -68,6 +69,8 @@ kill "$watcher_pid"
 wait_for_output "Tray disabled when the watcher ends" disabled tray_state
 start_tray_host
 wait_for_output "Tray enabled once an XEmbed tray appears" enabled tray_state
+kill "$trayer_pid"
+wait_for_output "Tray disabled when the XEmbed tray ends" disabled tray_state
 
 "$desktop_bus" click "$item" Exit
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }

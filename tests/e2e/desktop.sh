@@ -52,7 +52,8 @@ start_x_server() {
 start_tray_host() {
   trayer --edge top --align right --widthtype pixel --width 64 --heighttype pixel --height 24 \
     >"$e2e_dir/trayer.log" 2>&1 &
-  pids+=($!)
+  trayer_pid=$!
+  pids+=("$trayer_pid")
   wait_for "tray host" xdotool search --class trayer
 }
 
