@@ -75,4 +75,5 @@ wait_for_output "Tray disabled when the XEmbed tray ends" disabled tray_state
 "$desktop_bus" click "$item" Exit
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 wait_for "the program ends after Exit" program_ended
+wait "$program_pid" || { echo "FAIL: the program ended with status $?" >&2; tail -30 "$e2e_dir/zumbel.log" >&2; exit 1; }
 echo "PASS"
