@@ -57,6 +57,9 @@ wait_for "the desktop notification" grep -q $'^Zumbel\tAufstehen!\t2$' "$e2e_dir
 wait_for "the built-in alarm sound in the output" sound_played
 wait_for "the error about the missing sound file" error_box
 xdotool keydown --window "$(error_box)" Return   # the box closes on the press
+# Let the key go: a key held down repeats, and two repeats of Return in the tray or main menu
+# would choose its first item.
+xdotool keyup Return
 wait_for "the error box closed" bash -c '! xdotool search --onlyvisible --name "^Zumbel$"'
 
 click_in_main 233 289                       # Tray
