@@ -45,8 +45,5 @@ void TForm1::OfferTrayWhereItCanHide() {
   // Without a notification area the hidden program could not be brought back.
   const bool available = NotificationAreaAvailable();
   Tray->SetEnabled(available);
-  Tray->SetHint(available ? ""
-                          : "Kein Infobereich auf dem Desktop: ausgeblendet wäre Zumbel nicht "
-                            "mehr erreichbar.\nNo notification area on this desktop: hidden, "
-                            "Zumbel could not be brought back.");
+  Tray->SetHint(available ? "" : TextNoNotificationArea);
 }

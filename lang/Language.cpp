@@ -39,9 +39,11 @@ void TForm1::Lang(TObject* /*Sender*/) {
     LanguageFile = AppDir + "/deu.lng";
     LoadLanguageFile();
   }
-  // The toolkit's own texts (file dialog, standard buttons, context menus) follow.
+  // The toolkit's own texts (file dialog, standard buttons, context menus) follow, and so does
+  // the Tray button's tooltip.
   if (!LanguageFile.empty()) {
     Application->SetToolkitLanguage(LanguageFile == AppDir + "/deu.lng" ? "de" : "en");
+    OfferTrayWhereItCanHide();
   }
 }
 
@@ -83,6 +85,10 @@ void LoadLanguageFile() {
   Form6->SetCaption(f1.vinfo->Caption());
   f1.ud3->SetCaption(text("Form1", "#23 ", "erneut herunterladen"));
   f1.back->SetCaption(text("Form1", "#22 ", "zurück"));
+  TextNoNotificationArea =
+      text("Form1", "#24 ",
+           "Kein Infobereich auf dem Desktop: ausgeblendet wäre Zumbel nicht mehr erreichbar.\n"
+           "No notification area on this desktop: hidden, Zumbel could not be brought back.");
 
   Form2->Label4->SetCaption(text("Form2", "#01 ", "Version  1.08"));
 

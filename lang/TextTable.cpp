@@ -14,13 +14,14 @@ std::string TextError;
 std::string TextWrongPassword;
 std::string TextAttention;
 std::string TextBadRepeatCount;
+std::string TextNoNotificationArea;
 int TimeFormat = 0;
 
 void ResetTextTable() {
-  for (std::string* text :
-       {&TextStart, &TextPause, &TextUpdateDone, &TextDownloadFailed, &TextCheckConnection,
-        &TextNoUpdates, &TextBadDate, &TextInputError, &TextPastMoment, &TextIniNotCreated,
-        &TextError, &TextWrongPassword, &TextAttention, &TextBadRepeatCount}) {
+  for (std::string* text : {&TextStart, &TextPause, &TextUpdateDone, &TextDownloadFailed,
+                            &TextCheckConnection, &TextNoUpdates, &TextBadDate, &TextInputError,
+                            &TextPastMoment, &TextIniNotCreated, &TextError, &TextWrongPassword,
+                            &TextAttention, &TextBadRepeatCount, &TextNoNotificationArea}) {
     text->clear();
   }
   TimeFormat = 0;

@@ -19,6 +19,8 @@ extern std::string TextWrongPassword;
 extern std::string TextAttention;
 // Why a repeat count is refused; the caption of the count's field stands before it.
 extern std::string TextBadRepeatCount;
+// The Tray button's tooltip while the desktop has no notification area.
+extern std::string TextNoNotificationArea;
 // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
 extern int TimeFormat;
 

@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -91,10 +92,11 @@ void TForm::UpdateFrameSize() {
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   borderStyle_ = style;
-  Qt::WindowFlags flags =
-      Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (style == bsToolWindow) flags |= Qt::Tool;
-  impl_->frame->setWindowFlags(flags);
+  // Every style is a normal top-level window, so that the program has a taskbar button; the
+  // window manager is asked for a title bar with a close box only (no minimize or maximize
+  // function in the Motif hints, and a fixed size).
+  impl_->frame->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
 }
 
 void TForm::SetMenu(TMainMenu* menu) {
@@ -104,6 +106,7 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::SetIcon(const TIcon& icon) {
+  iconSet_ = true;
   impl_->frame->setWindowIcon(platform::IconImage(icon.Handle()));
 }
 
@@ -128,6 +131,7 @@ void TForm::SetVisible(bool visible) {
   }
   if (!Visible()) {
     platform::ApplyTabOrder(this);
+    KeepWithTheMainForm();
     PlaceOnFirstShow();
     OnShow(this);
     // The control with the focus shows it from the start, not only after the first Tab.
@@ -138,8 +142,25 @@ void TForm::SetVisible(bool visible) {
 }
 
 void TForm::BringToFront() {
+  // A window the window manager minimized comes back too.
+  if (impl_->frame->isMinimized()) {
+    impl_->frame->setWindowState(impl_->frame->windowState() & ~Qt::WindowMinimized);
+  }
   impl_->frame->raise();
   impl_->frame->activateWindow();
+}
+
+// The other forms stay with the main form: transient for it (the window manager keeps them above
+// it; hiding the main form leaves them as they are), and with the application's icon unless they
+// have one of their own.
+void TForm::KeepWithTheMainForm() {
+  if (!Application) return;
+  if (!iconSet_) impl_->frame->setWindowIcon(platform::IconImage(Application->Icon()->Handle()));
+  const TForm* main = Application->MainForm();
+  if (!main || main == this || impl_->frame->parentWidget() == main->impl_->frame) return;
+  // A dialog, so that the window system names the main form as the one it belongs to.
+  const Qt::WindowFlags hints = impl_->frame->windowFlags() & ~Qt::WindowType_Mask;
+  impl_->frame->setParent(main->impl_->frame, hints | Qt::Dialog);
 }
 
 void TForm::Alert() {

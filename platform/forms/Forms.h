@@ -16,9 +16,12 @@ enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 
 // A top-level window. Its frame has a title bar with a close box only and a fixed size; the
 // client area is exactly ClientWidth x ClientHeight, with the menu bar above it.
-// - Show() makes it visible and brings it to the front; OnShow runs only when it goes from
-//   hidden to visible, before it appears. On Wayland, where no program may raise its own
-//   window, bringing to the front asks the compositor to activate the window, nothing more.
+// - It is a normal top-level window with a taskbar button; every form but the main one is
+//   transient for the main one, and a form without an icon of its own shows the application's.
+// - Show() makes it visible and brings it to the front (a minimized window is restored first);
+//   OnShow runs only when it goes from hidden to visible, before it appears. On Wayland, where no
+//   program may raise its own window, bringing to the front asks the compositor to activate the
+//   window, nothing more.
 // - The close box hides a form; closing the application's main form ends the program.
 class TForm : public TWinControl {
  public:
@@ -54,6 +57,7 @@ class TForm : public TWinControl {
  private:
   struct Impl;
   void PlaceOnFirstShow();
+  void KeepWithTheMainForm();
   void UpdateFrameSize();
 
   std::unique_ptr<Impl> impl_;
@@ -63,6 +67,7 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   TMainMenu* menu_ = nullptr;
   bool placed_ = false;
+  bool iconSet_ = false;
 };
 
 // The application: its title, icon and forms, the message loop and the standard error box.

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <map>
+#include <set>
 
 #include "platform/forms/QtBridge.h"
 #include "platform/win/Services.h"
@@ -47,23 +48,38 @@ class NotificationClient : public QObject {
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, onClick = std::move(onClick)](QDBusPendingCallWatcher* finished) {
               const QDBusPendingReply<uint> reply = *finished;
-              if (reply.isValid()) clicks_[reply.value()] = onClick;
               finished->deleteLater();
+              if (!reply.isValid()) return;
+              // A click may be heard before the answer that names the notification.
+              if (earlyClicks_.erase(reply.value()) != 0) {
+                if (onClick) onClick();
+                return;
+              }
+              clicks_[reply.value()] = onClick;
             });
   }
 
  private slots:
   void ActionInvoked(uint id, const QString& action) {
+    if (action != QStringLiteral("default")) return;
     const auto it = clicks_.find(id);
-    if (it == clicks_.end() || action != QStringLiteral("default")) return;
+    if (it == clicks_.end()) {
+      if (earlyClicks_.size() < kMostEarlyClicks) earlyClicks_.insert(id);
+      return;
+    }
     const std::function<void()> onClick = std::move(it->second);
     clicks_.erase(it);
     if (onClick) onClick();
   }
-  void NotificationClosed(uint id, uint /*reason*/) { clicks_.erase(id); }
+  void NotificationClosed(uint id, uint /*reason*/) {
+    clicks_.erase(id);
+    earlyClicks_.erase(id);
+  }
 
  private:
+  static constexpr std::size_t kMostEarlyClicks = 16;
   std::map<uint, std::function<void()>> clicks_;
+  std::set<uint> earlyClicks_;  // clicks on notifications whose number had not come yet
 };
 
 class DBusNotifications : public Notifications {

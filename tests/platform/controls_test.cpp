@@ -130,7 +130,9 @@ TEST_F(FormLibrary, FormClientAreaIsTheLayoutSize) {
   form->Show();
   EXPECT_EQ(form->ClientWidget()->size(), QSize(300, 200));
   EXPECT_EQ(button->Widget()->geometry(), QRect(51, 102, 75, 25));
-  EXPECT_TRUE(form->Widget()->windowFlags().testFlag(Qt::Tool));
+  // A tool window's frame is a normal window asking for a close box only.
+  EXPECT_EQ(form->Widget()->windowType(), Qt::Window);
+  EXPECT_TRUE(form->Widget()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(form->Widget()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 }

@@ -1,10 +1,15 @@
 // The notification-area icon: shell calls, mouse notifications, the popup menu and the session.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <QWindow>
+
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
+#include "update/Unit6.h"
+#include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
 namespace {
@@ -266,6 +271,59 @@ TEST_F(Commands, TheTrayButtonFollowsTheNotificationAreaWhileTheProgramRuns) {
 TEST_F(Commands, TheTrayMenuGoesToTheDesktopThatDrawsItItself) {
   Boot();
   EXPECT_EQ(platform::testing::NotifyIconMenu(), Form1->PopupMenu1->Menu());
+}
+
+// The Tray button's tooltip speaks the interface language.
+TEST_F(Commands, TheTrayButtonSaysWhyItIsOffInTheInterfaceLanguage) {
+  for (const char* name : {"deu.lng", "engl.lng"}) {
+    WriteFile(appDir.File(name), ReadFile(std::string(ZUMBEL_RESOURCES) + "/" + name));
+  }
+  platform::testing::SetNotificationAreaAvailable(false);
+  Boot();
+  EXPECT_EQ(Form1->Tray->Hint(),
+            "Kein Infobereich auf dem Desktop: ausgeblendet wäre Zumbel nicht mehr erreichbar.");
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  EXPECT_EQ(Form1->Tray->Hint(),
+            "No notification area on this desktop: hidden, Zumbel could not be brought back.");
+}
+
+// The main window is a normal window of its own; the others belong to it (transient for it), and
+// every window shows the program's icon.
+TEST_F(Commands, TheSmallWindowsBelongToTheMainOneAndAllShowTheIcon) {
+  Boot();
+  QWidget* main = Form1->Widget();
+  EXPECT_EQ(main->windowType(), Qt::Window);
+  EXPECT_FALSE(main->windowIcon().isNull());
+  for (TForm* form :
+       {static_cast<TForm*>(Form2), static_cast<TForm*>(Form3), static_cast<TForm*>(Form4),
+        static_cast<TForm*>(Form5), static_cast<TForm*>(Form6)}) {
+    form->Show();
+    QWidget* window = form->Widget();
+    EXPECT_EQ(window->windowType(), Qt::Dialog) << form->Caption();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle()) << form->Caption();
+    EXPECT_FALSE(window->windowIcon().isNull()) << form->Caption();
+    const auto flags = window->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  }
+  // Hiding the main window in the tray leaves the settings window open.
+  Form1->Tray->Click();
+  EXPECT_TRUE(Form3->Visible());
+}
+
+// A window the window manager minimized comes back with every command that shows it.
+TEST_F(Commands, ShowingRestoresAMinimizedWindow) {
+  Boot();
+  Form1->Widget()->showMinimized();
+  ASSERT_TRUE(Form1->Widget()->isMinimized());
+  Form1->StartW->Click();
+  EXPECT_FALSE(Form1->Widget()->isMinimized());
+  Form1->Widget()->showMinimized();
+  platform::testing::SendTrayMessage(WM_LBUTTONDOWN);
+  platform::testing::SendTrayMessage(WM_LBUTTONUP);
+  EXPECT_FALSE(Form1->Widget()->isMinimized());
+  EXPECT_TRUE(Form1->Visible());
 }
 
 }  // namespace
