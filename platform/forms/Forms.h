@@ -44,7 +44,8 @@ class TForm : public TWinControl {
   void Close();
   void BringToFront();
   // Marks the window as demanding the user's attention (the window manager's urgency hint) until
-  // the user turns to it; nothing happens while it is active or hidden.
+  // the user turns to it; nothing happens while it, or a window transient for it, is active, or
+  // while it is hidden.
   void Alert();
 
   QWidget* ClientWidget() const override;

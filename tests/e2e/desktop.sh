@@ -125,17 +125,46 @@ start_program() {
 is_mapped() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 is_unmapped() { ! is_mapped "$1"; }
 
+# A window's place on the screen and size as X, Y, WIDTH, HEIGHT (the window itself, inside any
+# frame a window manager gives it).
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { print "X=" $4 } /Absolute upper-left Y/ {
+    print "Y=" $4 } /^  Width/ { print "WIDTH=" $2 } /^  Height/ { print "HEIGHT=" $2 }'
+}
+
+# The window's geometry once it stays put for a tenth of a second: a window manager may map a
+# window at one place and move it right after.
+settled_geometry() {
+  local last="" now
+  for _ in $(seq 100); do
+    now=$(window_geometry "$1")
+    [ "$now" = "$last" ] && { echo "$now"; return 0; }
+    last=$now
+    sleep 0.1
+  done
+  echo "$now"
+}
+
 # Clicks at a point of the main window's client area (below its menu bar).
 click_in_main() {
   local x=$1 y=$2 button=${3:-1}
-  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  eval "$(settled_geometry "$main_window")"
   xdotool mousemove $((X + x)) $((Y + HEIGHT - 322 + y)) click "$button"
 }
 
-# The centre of the program's icon in the tray host, as "x y".
+# Starts openbox, a window manager with frames, minimize and the EWMH window properties.
+start_window_manager() {
+  need openbox
+  openbox --sm-disable >"$e2e_dir/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for "window manager" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+}
+
+# The centre of the program's icon in the tray host, as "x y". The whole tree is read: awk
+# leaving early would cut xwininfo off, and the pipe would fail.
 tray_icon_centre() {
-  xwininfo -root -tree | awk '/"zumbel": \("zumbel" "zumbel"\)/ && /22x22/ {
-    split($NF, at, "+"); print at[2] + 11, at[3] + 11; found = 1; exit }
+  xwininfo -root -tree | awk '/"zumbel": \("zumbel" "zumbel"\)/ && /22x22/ && !found {
+    split($NF, at, "+"); print at[2] + 11, at[3] + 11; found = 1 }
     END { exit !found }'
 }
 
