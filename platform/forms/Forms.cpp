@@ -134,9 +134,8 @@ void TForm::SetVisible(bool visible) {
     KeepWithTheMainForm();
     PlaceOnFirstShow();
     OnShow(this);
-    // The control with the focus shows it from the start, not only after the first Tab.
-    impl_->frame->setAttribute(Qt::WA_KeyboardFocusChange);
     impl_->frame->show();
+    FocusFirstControl();
   }
   BringToFront();
 }
@@ -161,6 +160,21 @@ void TForm::KeepWithTheMainForm() {
   // A dialog, so that the window system names the main form as the one it belongs to.
   const Qt::WindowFlags hints = impl_->frame->windowFlags() & ~Qt::WindowType_Mask;
   impl_->frame->setParent(main->impl_->frame, hints | Qt::Dialog);
+}
+
+// Gives the focus to the first control in tab order, as Tab would, unless one has it already; the
+// control shows it from the start, not only after the first Tab.
+void TForm::FocusFirstControl() {
+  QWidget* frame = impl_->frame;
+  frame->setAttribute(Qt::WA_KeyboardFocusChange);
+  if (frame->focusWidget()) return;
+  for (QWidget* next = frame->nextInFocusChain(); next && next != frame;
+       next = next->nextInFocusChain()) {
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(frame)) {
+      next->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void TForm::Alert() {

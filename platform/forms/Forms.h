@@ -59,6 +59,7 @@ class TForm : public TWinControl {
   struct Impl;
   void PlaceOnFirstShow();
   void KeepWithTheMainForm();
+  void FocusFirstControl();
   void UpdateFrameSize();
 
   std::unique_ptr<Impl> impl_;

@@ -1,10 +1,14 @@
-// Draws Zumbel's windows into PNG files for the documentation. The program starts in the given
-// program folder (which holds the language files and the settings to start with) on the X
-// display of the environment, and is driven as a user would drive it.
+// Draws Zumbel's windows into PNG files for the documentation, each with the frame its window
+// manager gives it. The program starts in the given program folder (which holds the language
+// files and the settings to start with) on the X display of the environment, and is driven as a
+// user would drive it.
 //
 //   zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX
 #include <QApplication>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <iostream>
@@ -21,12 +25,23 @@ namespace {
 std::string outFolder;
 std::string suffix;
 
+// Lets the window manager place, frame and draw what was just shown.
+void Settle() {
+  QEventLoop loop;
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The form as it stands on the screen, frame and all.
 void Save(TForm* form, const std::string& name) {
-  QApplication::processEvents();
+  form->BringToFront();
+  Settle();
+  QWidget* window = form->Widget();
+  const QRect frame = window->frameGeometry();
+  const QPixmap shot =
+      window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
   const std::string file = outFolder + "/" + name + "-" + suffix + ".png";
-  if (!form->Widget()->grab().save(QString::fromStdString(file))) {
-    std::cerr << "cannot write " << file << "\n";
-  }
+  if (!shot.save(QString::fromStdString(file))) std::cerr << "cannot write " << file << "\n";
 }
 
 void Tick() {
