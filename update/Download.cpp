@@ -53,7 +53,8 @@ bool Transfer(const std::string& url, TAtomicFile& file) {
 }  // namespace
 
 bool DownloadFile(const std::string& url, const std::string& file) {
-  TAtomicFile local(file);
+  // The content comes from outside: it never goes through a link planted at the name.
+  TAtomicFile local(file, TLinkPolicy::Refuse);
   if (!Transfer(url, local)) return false;
   local.Commit();
   return true;

@@ -6,9 +6,7 @@
 #include <openssl/pem.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/forms/AtomicFile.h"
 #include "platform/forms/SysUtils.h"
@@ -46,14 +44,6 @@ bool Verify(const unsigned char* content, std::size_t size, const unsigned char*
          EVP_DigestVerify(context.get(), signature, kSignatureSize, content, size) == 1;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 }  // namespace
 
 std::optional<std::string> VerifiedContent(const std::string& signedBytes,
@@ -68,20 +58,22 @@ std::optional<std::string> VerifiedContent(const std::string& signedBytes,
   return signedBytes.substr(0, size);
 }
 
-bool InstallSignedProgram(const std::string& file) {
-  const std::optional<std::string> signedBytes = ReadWholeFile(file);
+platform::FileHandle InstallSignedProgram(const std::string& file) {
+  // A link is not followed: the file checked is the one the download left.
+  const std::optional<std::string> signedBytes = platform::ReadRegularFile(file, false);
   const std::optional<std::string> content =
       signedBytes ? VerifiedContent(*signedBytes, UpdatePublisherKey) : std::nullopt;
   if (!content) {
-    DeleteFile(file);
-    return false;
+    // A link put in its place is left alone, like what it names.
+    std::error_code ignored;
+    if (!std::filesystem::is_symlink(file, ignored)) DeleteFile(file);
+    return {};
   }
-  // What is started is exactly what was checked: the verified bytes, written afresh.
-  TAtomicFile program(file);
+  // What is started is exactly what was checked: the verified bytes in a new file, which only
+  // this process can have open until it is complete.
+  TAtomicFile program(file, TLinkPolicy::Refuse);
   program.Write(content->data(), content->size());
+  program.SetPermissions(0755);
   program.Commit();
-  namespace fs = std::filesystem;
-  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
-  return true;
+  return program.OpenCommitted();
 }

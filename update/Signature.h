@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/forms/SysUtils.h"
+
 // The publisher's Ed25519 public key in PEM form that updaters must be signed with. From the
 // build setting; empty when none was configured, and then no file passes the check.
 extern std::string UpdatePublisherKey;
@@ -17,7 +19,10 @@ constexpr std::size_t kSignatureSize = 64;
 std::optional<std::string> VerifiedContent(const std::string& signedBytes,
                                            const std::string& publicKeyPem);
 
-// Checks the program file against UpdatePublisherKey. When it passes, the file is rewritten
-// without its signature and made executable (0755): true. When it does not (or is missing),
-// the file is deleted: false. Throws EFCreateError or EInOutError when it cannot be rewritten.
-bool InstallSignedProgram(const std::string& file);
+// Checks the program file against UpdatePublisherKey. When it passes, the file is replaced by a
+// new one holding the verified content without its signature, made executable (0755) through
+// its own handle, and a read-only handle of that new file is returned: starting it through its
+// ProcPath() starts exactly the bytes checked, whatever the name names by then. When it does not
+// pass (or is missing, a symbolic link or no regular file), the name is removed and the handle is
+// invalid. Throws EFCreateError or EInOutError when the new file cannot be written.
+platform::FileHandle InstallSignedProgram(const std::string& file);

@@ -121,14 +121,16 @@ void TForm1::ud3Click(TObject* /*Sender*/) {
     DownloadFile(ini.ReadString(kSection, "#07", ""), AppDir + "/alert.wav");
     DownloadFile(ini.ReadString(kSection, "#08", ""), AppDir + "/engl.lng");
   }
-  // Only an updater signed by the publisher is ever started.
-  if (!InstallSignedProgram(UpdaterFile())) {
+  // Only an updater signed by the publisher is ever started, and only the very file checked:
+  // it is started through its handle, not its name.
+  const platform::FileHandle updater = InstallSignedProgram(UpdaterFile());
+  if (!updater.Valid()) {
     ud2->SetCaption(kUpdaterRefused);
     return;
   }
   // No folder of its own: the updater starts in the working folder, where the new program
   // file lies.
-  ShellExecuteA(nullptr, "open", UpdaterFile().c_str(), "", nullptr, SW_SHOWNORMAL);
+  ShellExecuteA(nullptr, "open", updater.ProcPath().c_str(), "", nullptr, SW_SHOWNORMAL);
   Application->Terminate();
 }
 

@@ -1,10 +1,13 @@
 #include "platform/forms/SysUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/forms/Classes.h"
@@ -131,6 +134,59 @@ int StrToIntDef(const std::string& text, int defaultValue) {
 }
 
 namespace platform {
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::string FileHandle::ProcPath() const {
+  return "/proc/self/fd/" + std::to_string(fd_);
+}
+
+FileHandle OpenRegularFile(const std::string& path, bool followLinks, std::string* reason) {
+  const auto fail = [reason](const char* why) {
+    if (reason) *reason = why;
+    return FileHandle();
+  };
+  if (path.find('\0') != std::string::npos) return fail(std::strerror(EINVAL));
+  // Without O_NONBLOCK opening a FIFO would wait for a writer; for a regular file it changes
+  // nothing.
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+  FileHandle file(::open(path.c_str(), flags));
+  if (!file.Valid()) return fail(std::strerror(errno));
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail("Not a regular file");
+  return file;
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks) {
+  const FileHandle file = OpenRegularFile(path, followLinks);
+  if (!file.Valid()) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+    if (n == 0) return bytes;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
 
 bool IsValidUtf8(const std::string& bytes) {
   std::size_t i = 0;

@@ -1,6 +1,7 @@
 // File names, numbers and text conversions.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The folder part of a path with its trailing separator ("/a/b/c.txt" gives "/a/b/").
@@ -33,6 +34,36 @@ int StrToInt(const std::string& text);
 int StrToIntDef(const std::string& text, int defaultValue);
 
 namespace platform {
+
+// An open file descriptor, closed when the handle goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool Valid() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  // "/proc/self/fd/N": a name that opens this very file, for calls that only take names.
+  std::string ProcPath() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens the file for reading if it is a regular file, following symbolic links unless told not
+// to. Anything else (a folder, FIFO, device or socket) is refused without waiting on it. On
+// failure the handle is invalid and `reason` (when given) says why in the system's words.
+FileHandle OpenRegularFile(const std::string& path, bool followLinks = true,
+                           std::string* reason = nullptr);
+// The whole content of a regular file as OpenRegularFile opens it; nothing when that fails or a
+// read fails.
+std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks = true);
+
 // Text of a file: UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252, as UTF-8.
 std::string DecodeText(const std::string& bytes);
 std::string Cp1252ToUtf8(const std::string& bytes);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "core/Unit1.h"
+#include "platform/win/Services.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 #include "update/Signature.h"
@@ -27,10 +28,35 @@ unsigned Mode(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The file a start was given, as it was at that moment.
+struct StartedFile {
+  std::string name;  // what the started name led to
+  std::string content;
+  unsigned mode;
+};
+
+// Records each start like the test shell and looks at the file it was given.
+class InspectingShell : public platform::Shell {
+ public:
+  explicit InspectingShell(std::vector<StartedFile>& started) : started_(started) {}
+  bool Execute(const std::string& verb, const std::string& file, const std::string& parameters,
+               const std::string& directory, int showCmd) override {
+    ShellExecutes().push_back({verb, file, parameters, directory, showCmd});
+    std::error_code missing;
+    started_.push_back(
+        {std::filesystem::read_symlink(file, missing).string(), ReadFile(file), Mode(file)});
+    return true;
+  }
+
+ private:
+  std::vector<StartedFile>& started_;
+};
+
 class UpdateDownload : public UpdateTest {
  protected:
   void SetUp() override {
     UpdateTest::SetUp();
+    platform::Services().shell = std::make_unique<InspectingShell>(started);
     UpdatePublisherKey = key.PublicPem();
     server.Route("/files/program", HttpResponse(200, "new program"));
     server.Route("/files/updater", HttpResponse(200, key.Sign(kUpdater)));
@@ -51,7 +77,13 @@ class UpdateDownload : public UpdateTest {
     ASSERT_EQ(ShellExecutes().size(), 1u);
     const auto& call = ShellExecutes()[0];
     EXPECT_EQ(call.verb, "open");
-    EXPECT_EQ(call.file, appDir.File("updater.exe"));
+    // The updater is started through the handle of the file just checked, which is the one
+    // left in the program folder.
+    EXPECT_EQ(call.file.rfind("/proc/self/fd/", 0), 0u) << call.file;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].name, appDir.File("updater.exe"));
+    EXPECT_EQ(started[0].content, kUpdater);
+    EXPECT_EQ(started[0].mode, 0755u);
     EXPECT_EQ(call.parameters, "");
     EXPECT_EQ(call.directory, "");  // inherits the working folder
     EXPECT_EQ(call.showCmd, SW_SHOWNORMAL);
@@ -70,6 +102,7 @@ class UpdateDownload : public UpdateTest {
 
   SigningKey key;
   WorkingFolder working;
+  std::vector<StartedFile> started;
 };
 
 struct SizeCase {

@@ -1,7 +1,10 @@
 // The publisher's signature: Ed25519 over the whole file, appended to it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/update/UpdateFixture.h"
 #include "update/Signature.h"
@@ -65,22 +68,60 @@ class InstallSigned : public ::testing::Test {
   TempDir dir;
 };
 
+unsigned Mode(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
 TEST_F(InstallSigned, ValidProgramLosesItsSignatureAndBecomesExecutable) {
   const std::string file = dir.File("updater.exe");
   WriteFile(file, key.Sign(kContent));
-  EXPECT_TRUE(InstallSignedProgram(file));
+  const platform::FileHandle program = InstallSignedProgram(file);
+  ASSERT_TRUE(program.Valid());
   EXPECT_EQ(ReadFile(file), kContent);
-  struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(Mode(file), 0755u);
+  EXPECT_EQ(std::filesystem::read_symlink(program.ProcPath()), file);
+  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"updater.exe"});
+}
+
+TEST_F(InstallSigned, HandleKeepsTheCheckedFileWhateverTheNameNamesLater) {
+  const std::string file = dir.File("updater.exe");
+  WriteFile(file, key.Sign(kContent));
+  const platform::FileHandle program = InstallSignedProgram(file);
+  ASSERT_TRUE(program.Valid());
+  std::filesystem::remove(file);
+  WriteFile(file, "#!/bin/sh\necho swapped\n");
+  EXPECT_EQ(ReadFile(program.ProcPath()), kContent);
+  EXPECT_EQ(Mode(program.ProcPath()), 0755u);
+  // Read-only: the checked file cannot be changed through it.
+  EXPECT_EQ(::fcntl(program.Get(), F_GETFL) & O_ACCMODE, O_RDONLY);
 }
 
 TEST_F(InstallSigned, RefusedProgramIsDeleted) {
   const std::string file = dir.File("updater.exe");
   WriteFile(file, kContent);
-  EXPECT_FALSE(InstallSignedProgram(file));
+  EXPECT_FALSE(InstallSignedProgram(file).Valid());
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_FALSE(InstallSignedProgram(dir.File("missing.exe")));
+  EXPECT_FALSE(InstallSignedProgram(dir.File("missing.exe")).Valid());
+}
+
+TEST_F(InstallSigned, SignedProgramBehindALinkIsRefusedAndLeftAsItWas) {
+  const std::string target = dir.File("elsewhere");
+  WriteFile(target, key.Sign(kContent));
+  ::chmod(target.c_str(), 0644);
+  const std::string file = dir.File("updater.exe");
+  std::filesystem::create_symlink(target, file);
+  EXPECT_FALSE(InstallSignedProgram(file).Valid());
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(ReadFile(target), key.Sign(kContent));
+  EXPECT_EQ(Mode(target), 0644u);
+}
+
+TEST_F(InstallSigned, FifoInItsPlaceIsRefusedWithoutWaiting) {
+  const std::string file = dir.File("updater.exe");
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_FALSE(InstallSignedProgram(file).Valid());
 }
 
 TEST(UpdateBuildSettings, ServerIsAnHttpAddressAndTheKeyComesFromTheBuild) {
