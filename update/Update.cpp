@@ -43,6 +43,19 @@ std::string ServerFile(const std::string& name) {
   return UpdateServer + "/orvazumbel/" + name;
 }
 
+// Whether the UTF-8 text holds a control character: a zero byte would cut the name short where
+// it reaches the file system, and the others have no place in a file name either. C0 and DEL
+// are single bytes; the C1 controls U+0080 to U+009F are 0xC2 0x80 to 0xC2 0x9F.
+bool HasControlCharacter(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+  }
+  return false;
+}
+
 // Where the new program file goes: the announced name with ".tmp", in the working folder. A
 // name that would lead elsewhere gives way to the default one.
 std::string ProgramTarget(const std::string& announced) {
@@ -58,6 +71,7 @@ bool UpdateCommandRunning() {
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.find_first_of("/\\") != std::string::npos) return false;
+  if (HasControlCharacter(name)) return false;
   const bool drive = name.size() >= 2 && name[1] == ':' &&
                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   return !drive;
@@ -104,6 +118,8 @@ void TForm1::updtClick(TObject* /*Sender*/) {
 }
 
 void TForm1::backClick(TObject* /*Sender*/) {
+  // The running command still needs the panel and update.ini.
+  if (commandRunning) return;
   update->Hide();
   DeleteFile(UpdateIniFile());
 }

@@ -99,6 +99,19 @@ std::vector<std::string> FileNames(const std::string& folder) {
   return names;
 }
 
+EveryTurn::EveryTurn(std::function<void()> action) : action_(std::move(action)) {
+  window_ = AllocateHWnd([this](TMessage&) {
+    ++turns_;
+    action_();
+    PostMessageA(window_, WM_USER, 0, 0);
+  });
+  PostMessageA(window_, WM_USER, 0, 0);
+}
+
+EveryTurn::~EveryTurn() {
+  DeallocateHWnd(window_);
+}
+
 void WaitForPage(const TWebBrowser& browser) {
   const QDeadlineTimer limit(10000);
   while (browser.Busy() && !limit.hasExpired()) {

@@ -2,6 +2,7 @@
 // test's own, and a booted program whose update server is a local HTTP server.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,23 @@ class UpdateTest : public BootedTest {
 
 // The names of the files in the folder, in name order.
 std::vector<std::string> FileNames(const std::string& folder);
+// Runs the action each time the event loop delivers posted messages (a download does so after
+// every block), for as long as it lives.
+class EveryTurn {
+ public:
+  explicit EveryTurn(std::function<void()> action);
+  ~EveryTurn();
+  EveryTurn(const EveryTurn&) = delete;
+  EveryTurn& operator=(const EveryTurn&) = delete;
+  // How many times the action ran.
+  int Turns() const { return turns_; }
+
+ private:
+  std::function<void()> action_;
+  struct HWND__* window_ = nullptr;
+  int turns_ = 0;
+};
+
 // Runs the event loop until the browser has its page (at most ten seconds).
 class TWebBrowser;
 void WaitForPage(const TWebBrowser& browser);

@@ -177,6 +177,22 @@ TEST_F(UpdateCheck, CommandsDuringTheCheckAreIgnored) {
   EXPECT_EQ(Form1->ud3->Caption(), "auf Version1.09 beta aktuallisieren");
 }
 
+TEST_F(UpdateCheck, BackDuringTheCheckIsIgnoredAndWorksAfterIt) {
+  server.Route("/notes.txt", HttpResponse(200, "Neu"));
+  ServeUpdateIni("#01=1.09\r\n#02=" + server.Url("/notes.txt") + "\r\n");
+  {
+    const EveryTurn back([] { Form1->back->Click(); });
+    Form1->updt->Click();
+    EXPECT_GE(back.Turns(), 2);
+  }
+  ExpectCheckedState();
+  EXPECT_EQ(AppDirFiles(), (std::vector<std::string>{"update.ini", "versionsinfo.txt"}));
+  EXPECT_EQ(Form1->ud3->Caption(), "auf Version1.09 beta aktuallisieren");
+  Form1->back->Click();
+  EXPECT_FALSE(Form1->update->Visible());
+  EXPECT_EQ(AppDirFiles(), std::vector<std::string>{"versionsinfo.txt"});
+}
+
 TEST_F(UpdateCheck, UnwritableUpdateIniEndsTheCheckWithAnErrorAndAllowsAnotherOne) {
   // A folder in the place of update.ini: the download cannot store it.
   std::filesystem::create_directories(appDir.File("update.ini/in-the-way"));

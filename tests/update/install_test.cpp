@@ -15,6 +15,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using platform::testing::MessageBoxes;
 using platform::testing::ShellExecutes;
 using platform::testing::Terminated;
@@ -156,6 +157,17 @@ const NameCase kNames[] = {
     {"drive", "#04=C:escaped\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"dot", "#04=.\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"dot_dot", "#04=..\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    // A zero byte would cut ".tmp" off where the name reaches the file system.
+    {"zero_byte", "#04=.xsessionrc\0\r\n"s, "Zumbel ver. 1.06 beta.tmp"},
+    {"zero_byte_inside", "#04=Zumbel\0/../../x\r\n"s, "Zumbel ver. 1.06 beta.tmp"},
+    {"carriage_return", "#04=Zumbel\r1.09\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"tab", "#04=Zumbel\t1.09\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"escape", "#04=Zumbel\x1B[2J\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"delete", "#04=Zumbel\x7F\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"c1_control_utf8", "#04=Zumbel\xC2\x85\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"c1_control_windows_1252", "#04=Zumbel\x81\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"umlaut_utf8", "#04=Zumbel f\xC3\xBCr alle\r\n", "Zumbel für alle.tmp"},
+    {"umlaut_windows_1252", "#04=Zumbel f\xFCr alle\r\n", "Zumbel für alle.tmp"},
 };
 
 class UpdateDownloadName : public UpdateDownload, public ::testing::WithParamInterface<NameCase> {};
@@ -262,6 +274,21 @@ TEST_F(UpdateDownload, CommandsDuringTheDownloadAreIgnored) {
   Form1->ud3->Click();
   EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/files/program", "/files/updater",
                                                         "/files/alert.wav", "/files/engl.lng"}));
+  ExpectUpdaterStarted();
+}
+
+TEST_F(UpdateDownload, BackDuringTheDownloadsIsIgnored) {
+  WriteUpdateIni("");
+  Form1->update->Show();
+  Form1->back->Show();
+  {
+    const EveryTurn back([] { Form1->back->Click(); });
+    Form1->ud3->Click();
+    EXPECT_GE(back.Turns(), 4);
+  }
+  EXPECT_TRUE(Form1->update->Visible());
+  // The hand-over file is there for the updater.
+  EXPECT_TRUE(std::filesystem::exists(appDir.File("update.ini")));
   ExpectUpdaterStarted();
 }
 
