@@ -1,6 +1,7 @@
 // Files replaced whole: the old file stays until the new one is complete.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -93,6 +94,113 @@ TEST(AtomicFile, AFolderInTheWayFailsTheCommit) {
   }
   EXPECT_TRUE(failed);
   EXPECT_TRUE(std::filesystem::is_directory(file + "/inside"));
+}
+
+TEST(AtomicFile, RefusedLinkStaysWithItsTargetUntouched) {
+  TempDir dir;
+  TempDir elsewhere;
+  const std::string target = elsewhere.File("theirs");
+  WriteFile(target, "theirs");
+  for (const std::string& pointed : {target, elsewhere.File("missing")}) {
+    const std::string link = dir.File("link");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(pointed, link);
+    try {
+      TAtomicFile replacement(link, TLinkPolicy::Refuse);
+      FAIL() << "no error for a link to " << pointed;
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file \"" + link + "\". It is a symbolic link");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"link"});
+  }
+  EXPECT_EQ(ReadFile(target), "theirs");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("missing")));
+}
+
+TEST(AtomicFile, LinkPlantedDuringTheWriteIsRefusedAtTheCommit) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteFile(elsewhere.File("theirs"), "theirs");
+  const std::string file = dir.File("a.bin");
+  try {
+    TAtomicFile replacement(file, TLinkPolicy::Refuse);
+    replacement.Write("new", 3);
+    std::filesystem::create_symlink(elsewhere.File("theirs"), file);
+    replacement.Commit();
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(error.Message().find("symbolic link"), std::string::npos) << error.Message();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(ReadFile(elsewhere.File("theirs")), "theirs");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
+}
+
+TEST(AtomicFile, FollowedLinksReplaceTheFileAtTheEndOfTheChain) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("real"));
+  WriteFile(dir.File("real/settings.ini"), "old");
+  // A relative link counts from its own folder; the second link leads to the first.
+  std::filesystem::create_symlink("real/settings.ini", dir.File("first"));
+  std::filesystem::create_symlink(dir.File("first"), dir.File("second"));
+  {
+    TAtomicFile replacement(dir.File("second"));
+    replacement.Write("new", 3);
+    replacement.Commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("second")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("first")));
+  EXPECT_EQ(ReadFile(dir.File("real/settings.ini")), "new");
+  EXPECT_EQ(Names(dir).size(), 3u);
+}
+
+TEST(AtomicFile, FollowedDanglingLinkCreatesTheFileItNames) {
+  TempDir dir;
+  std::filesystem::create_symlink("made.ini", dir.File("link.ini"));
+  {
+    TAtomicFile replacement(dir.File("link.ini"));
+    replacement.Write("x", 1);
+    replacement.Commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
+  EXPECT_EQ(ReadFile(dir.File("made.ini")), "x");
+}
+
+TEST(AtomicFile, LinkLoopCannotBeCreated) {
+  TempDir dir;
+  std::filesystem::create_symlink(dir.File("b"), dir.File("a"));
+  std::filesystem::create_symlink(dir.File("a"), dir.File("b"));
+  EXPECT_THROW(TAtomicFile(dir.File("a")), EFCreateError);
+}
+
+TEST(AtomicFile, NameWithAZeroByteCannotBeCreated) {
+  TempDir dir;
+  const std::string name = dir.File("x") + std::string(1, '\0') + ".tmp";
+  EXPECT_THROW(TAtomicFile(name, TLinkPolicy::Refuse), EFCreateError);
+  EXPECT_THROW(TAtomicFile(name, TLinkPolicy::Follow), EFCreateError);
+  EXPECT_TRUE(Names(dir).empty());
+}
+
+TEST(AtomicFile, CommittedFileIsOpenedAgainReadOnlyWithItsPermissions) {
+  TempDir dir;
+  const std::string file = dir.File("program");
+  platform::FileHandle committed;
+  {
+    TAtomicFile replacement(file, TLinkPolicy::Refuse);
+    EXPECT_FALSE(replacement.OpenCommitted().Valid());
+    replacement.Write("#!/bin/sh\n", 10);
+    replacement.SetPermissions(0750);
+    replacement.Commit();
+    committed = replacement.OpenCommitted();
+  }
+  ASSERT_TRUE(committed.Valid());
+  EXPECT_EQ(Mode(committed.ProcPath()), 0750u);
+  EXPECT_EQ(ReadFile(committed.ProcPath()), "#!/bin/sh\n");
+  EXPECT_EQ(std::filesystem::read_symlink(committed.ProcPath()), file);
+  EXPECT_EQ(::fcntl(committed.Get(), F_GETFL) & O_ACCMODE, O_RDONLY);
+  // It stays open in a started program.
+  EXPECT_EQ(::fcntl(committed.Get(), F_GETFD) & FD_CLOEXEC, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -97,6 +98,40 @@ std::vector<std::string> FileNames(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+PlantedLink::PlantedLink(const std::string& at, const char* content)
+    : at_(at), target_(folder_.File("victim")), content_(content) {
+  if (content_) {
+    WriteFile(target_, content_);
+    ::chmod(target_.c_str(), 0644);
+  }
+  Plant();
+}
+
+void PlantedLink::Plant() const {
+  std::error_code ignored;
+  std::filesystem::remove(at_, ignored);
+  std::filesystem::create_symlink(target_, at_);
+}
+
+::testing::AssertionResult PlantedLink::Untouched() const {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(at_, error) || std::filesystem::read_symlink(at_) != target_) {
+    return ::testing::AssertionFailure() << at_ << " is no longer the link";
+  }
+  if (!content_) {
+    if (std::filesystem::exists(target_)) {
+      return ::testing::AssertionFailure() << target_ << " was created through the link";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  struct stat info {};
+  ::stat(target_.c_str(), &info);
+  if (ReadFile(target_) != content_ || (info.st_mode & 07777) != 0644) {
+    return ::testing::AssertionFailure() << target_ << " was changed through the link";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 EveryTurn::EveryTurn(std::function<void()> action) : action_(std::move(action)) {

@@ -62,6 +62,24 @@ class UpdateTest : public BootedTest {
 
 // The names of the files in the folder, in name order.
 std::vector<std::string> FileNames(const std::string& folder);
+// Someone else's file in a folder of its own (mode 0644), and a symbolic link to it planted at
+// a name. Without content the link dangles: its file does not exist.
+class PlantedLink {
+ public:
+  explicit PlantedLink(const std::string& at, const char* content = "someone else's");
+  // Plants the link at the name now, in place of whatever is there.
+  void Plant() const;
+  // Whether the link is still there and its file as it was (or still missing).
+  ::testing::AssertionResult Untouched() const;
+  const std::string& Target() const { return target_; }
+
+ private:
+  TempDir folder_;
+  std::string at_;
+  std::string target_;
+  const char* content_;
+};
+
 // Runs the action each time the event loop delivers posted messages (a download does so after
 // every block), for as long as it lives.
 class EveryTurn {

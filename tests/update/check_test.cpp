@@ -177,6 +177,31 @@ TEST_F(UpdateCheck, CommandsDuringTheCheckAreIgnored) {
   EXPECT_EQ(Form1->ud3->Caption(), "auf Version1.09 beta aktuallisieren");
 }
 
+struct LinkCase {
+  const char* name;
+  const char* file;
+};
+
+const LinkCase kLinks[] = {{"update_ini", "update.ini"}, {"version_notes", "versionsinfo.txt"}};
+
+class UpdateCheckLink : public UpdateCheck, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(UpdateCheckLink, IsRefusedLikeAnUnwritableFile) {
+  const std::string at = appDir.File(GetParam().file);
+  const PlantedLink link(at);
+  server.Route("/notes.txt", HttpResponse(200, "Neu"));
+  ServeUpdateIni("#01=1.09\r\n#02=" + server.Url("/notes.txt") + "\r\n");
+  Form1->updt->Click();
+  EXPECT_TRUE(link.Untouched());
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text.rfind("Cannot create file \"" + at + "\"", 0), 0u)
+      << MessageBoxes()[0].text;
+  EXPECT_FALSE(UpdateCommandRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckLink, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(UpdateCheck, BackDuringTheCheckIsIgnoredAndWorksAfterIt) {
   server.Route("/notes.txt", HttpResponse(200, "Neu"));
   ServeUpdateIni("#01=1.09\r\n#02=" + server.Url("/notes.txt") + "\r\n");

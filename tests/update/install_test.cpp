@@ -277,6 +277,71 @@ TEST_F(UpdateDownload, CommandsDuringTheDownloadAreIgnored) {
   ExpectUpdaterStarted();
 }
 
+struct LinkCase {
+  const char* name;
+  const char* file;
+  bool inWorkingFolder;  // else in the program folder
+  bool dangling;
+};
+
+const LinkCase kLinks[] = {
+    {"program_file", "Zumbel ver. 1.06 beta.tmp", true, false},
+    {"program_file_dangling", "Zumbel ver. 1.06 beta.tmp", true, true},
+    {"updater", "updater.exe", false, false},
+    {"updater_dangling", "updater.exe", false, true},
+    {"sound", "alert.wav", false, false},
+    {"language_file", "engl.lng", false, false},
+};
+
+class UpdateDownloadLink : public UpdateDownload, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(UpdateDownloadLink, IsRefusedLikeAnUnwritableFileAndNothingRuns) {
+  const LinkCase& c = GetParam();
+  const std::string at = (c.inWorkingFolder ? working.Dir() : appDir).File(c.file);
+  const PlantedLink link(at, c.dangling ? nullptr : "someone else's");
+  WriteUpdateIni("");
+  Form1->ud3->Click();
+  EXPECT_TRUE(link.Untouched());
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  // The new program file is named relative to the working folder.
+  const std::string named = c.inWorkingFolder ? std::string(c.file) : at;
+  EXPECT_EQ(MessageBoxes()[0].text.rfind("Cannot create file \"" + named + "\"", 0), 0u)
+      << MessageBoxes()[0].text;
+  EXPECT_TRUE(ShellExecutes().empty());
+  EXPECT_FALSE(Terminated());
+  EXPECT_FALSE(UpdateCommandRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateDownloadLink, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateDownload, SignedUpdaterSwappedForALinkAfterItsDownloadIsNeitherChangedNorStarted) {
+  // Someone else's signed program: the update must neither make it executable nor start it.
+  const std::string updater = appDir.File("updater.exe");
+  const PlantedLink link(updater, nullptr);
+  std::filesystem::remove(updater);
+  WriteFile(link.Target(), key.Sign(kUpdater));
+  ::chmod(link.Target().c_str(), 0644);
+  WriteUpdateIni("");
+  {
+    // As soon as the download has left the updater, a link takes its place.
+    bool swapped = false;
+    const EveryTurn swap([&] {
+      if (swapped || !std::filesystem::is_regular_file(updater)) return;
+      link.Plant();
+      swapped = true;
+    });
+    Form1->ud3->Click();
+    EXPECT_TRUE(swapped);
+  }
+  EXPECT_TRUE(ShellExecutes().empty());
+  EXPECT_FALSE(Terminated());
+  EXPECT_EQ(Form1->ud2->Caption(), kRefused);
+  EXPECT_TRUE(std::filesystem::is_symlink(updater));
+  EXPECT_EQ(ReadFile(link.Target()), key.Sign(kUpdater));
+  EXPECT_EQ(Mode(link.Target()), 0644u);
+}
+
 TEST_F(UpdateDownload, BackDuringTheDownloadsIsIgnored) {
   WriteUpdateIni("");
   Form1->update->Show();
