@@ -8,12 +8,15 @@
 
 int DownloadedBlocks = 0;
 std::string UpdateSize;
+std::uint64_t DownloadByteLimit = kDownloadByteLimit;
 std::string UpdateServer = kBuildUpdateServer;
 
 namespace {
 
 constexpr const char* kAgent = "KTXUpdate";
 constexpr DWORD kBlockSize = 1024;
+// However slowly a server sends, a transfer ends after this long.
+constexpr ULONGLONG kTransferTimeLimitMs = 30ull * 60 * 1000;
 
 struct InternetCloser {
   void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
@@ -26,13 +29,18 @@ void ShowProgress() {
   Form1->ud2->SetCaption("Downloaded: " + std::to_string(DownloadedBlocks) + "KB | " + UpdateSize);
 }
 
-// Reads the body block by block into the file; true when its end was reached.
-bool ReceiveBody(HINTERNET url, TAtomicFile& file) {
+// Reads the body block by block into the file; true when its end was reached within the limits
+// of time and size.
+bool ReceiveBody(HINTERNET url, TAtomicFile& file, ULONGLONG started) {
   char buffer[kBlockSize];
+  std::uint64_t received = 0;
   for (;;) {
     DWORD count = kBlockSize;
     if (!InternetReadFile(url, buffer, count, &count)) return false;
+    if (GetTickCount64() - started > kTransferTimeLimitMs) return false;
     if (count == 0) return true;
+    received += count;
+    if (received > DownloadByteLimit) return false;
     ++DownloadedBlocks;
     ShowProgress();
     file.Write(buffer, count);
@@ -41,21 +49,22 @@ bool ReceiveBody(HINTERNET url, TAtomicFile& file) {
 }
 
 // Fetches the body into the file; the handles are closed, the URL's first, before it returns.
-bool Transfer(const std::string& url, TAtomicFile& file) {
+bool Transfer(const std::string& url, TAtomicFile& file, ULONGLONG started) {
   const InternetHandle internet(
       InternetOpenA(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!internet) return false;
   const InternetHandle request(
       InternetOpenUrlA(internet.get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
-  return request && ReceiveBody(request.get(), file);
+  return request && ReceiveBody(request.get(), file, started);
 }
 
 }  // namespace
 
 bool DownloadFile(const std::string& url, const std::string& file) {
+  const ULONGLONG started = GetTickCount64();
   // The content comes from outside: it never goes through a link planted at the name.
   TAtomicFile local(file, TLinkPolicy::Refuse);
-  if (!Transfer(url, local)) return false;
+  if (!Transfer(url, local, started)) return false;
   local.Commit();
   return true;
 }

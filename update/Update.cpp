@@ -81,6 +81,7 @@ void ResetUpdateState() {
   DownloadedBlocks = 0;
   UpdateSize.clear();
   UpdateServer = kBuildUpdateServer;
+  DownloadByteLimit = kDownloadByteLimit;
   UpdatePublisherKey = kBuildUpdateKey;
   TextUpdateTo.clear();
   commandRunning = false;

@@ -15,6 +15,6 @@ bool UpdateCommandRunning();
 // file system.
 bool IsPlainFileName(const std::string& name);
 
-// Forgets the update state of the run: the count, the announced size, the server address and
-// the publisher key as the build set them, and the running command.
+// Forgets the update state of the run: the count, the announced size, the server address, the
+// size limit and the publisher key as the build set them, and the running command.
 void ResetUpdateState();

@@ -20,6 +20,10 @@ namespace {
 
 // A transfer in which no byte moves for this long is abandoned.
 constexpr int kStallTimeoutMs = 60000;
+// The most the reply holds unread. Once full, Qt stops reading the connection until the caller
+// has taken some, so the transfer runs at the caller's pace and memory stays flat whatever the
+// server sends.
+constexpr qint64 kReadBufferBytes = 65536;
 
 struct InternetObject {
   virtual ~InternetObject() = default;
@@ -152,6 +156,7 @@ HINTERNET InternetOpenUrlA(HINTERNET internet, const char* url, const char* head
 
   auto opened = std::make_unique<UrlRequest>();
   opened->reply = session->manager->get(request);
+  opened->reply->setReadBufferSize(kReadBufferBytes);
   GuardRedirects(opened->reply);
   if (!WaitFor(opened->reply, FinalHeadersArrived)) return nullptr;
   // A successful answer opens even when its body has broken off meanwhile: the reads report

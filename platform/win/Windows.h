@@ -197,7 +197,8 @@ BOOL DeleteFileA(const char* fileName);
 
 // The Internet calls: synchronous HTTP and HTTPS GET requests. They run on the GUI thread and
 // wait for the network through a nested event loop, so windows, timers and posted messages go
-// on being served while they wait. A transfer that stalls for a minute fails.
+// on being served while they wait. A transfer that stalls for a minute fails. The connection is
+// read only as fast as the caller takes the body: at most 64 KB of it are held unread.
 
 // A session with the agent name as its User-Agent. INTERNET_OPEN_TYPE_PRECONFIG uses the
 // system's proxy configuration (the http_proxy, https_proxy and no_proxy variables),

@@ -91,8 +91,22 @@ HttpRequest ParseHead(const std::string& head) {
   return request;
 }
 
+// Sends `size` bytes of a repeating pattern.
+bool SendGenerated(int fd, std::uint64_t size) {
+  char block[65536];
+  for (std::size_t i = 0; i < sizeof block; ++i)
+    block[i] = static_cast<char>(i % 251);
+  while (size > 0) {
+    const std::size_t part = size < sizeof block ? static_cast<std::size_t>(size) : sizeof block;
+    if (!SendAll(fd, block, part)) return false;
+    size -= part;
+  }
+  return true;
+}
+
 std::string ResponseHead(const HttpResponse& response) {
-  const std::size_t announced = response.body.size() + (response.cut ? 4096 : 0);
+  const std::uint64_t announced =
+      response.body.size() + response.generated + (response.cut ? 4096 : 0);
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
   head += "Content-Length: " + std::to_string(announced) + "\r\n";
@@ -127,6 +141,12 @@ HttpResponse HttpResponse::Delayed(int ms) const {
   HttpResponse copy = *this;
   copy.delayMs = ms;
   return copy;
+}
+
+HttpResponse HttpResponse::Generated(std::uint64_t bytes) {
+  HttpResponse response;
+  response.generated = bytes;
+  return response;
 }
 
 HttpResponse HttpResponse::Cut() const {
@@ -234,7 +254,8 @@ void HttpServer::Answer(int client) {
   const std::string responseHead = ResponseHead(response);
   const bool sent = SendAll(client, responseHead.data(), responseHead.size()) &&
                     (response.delayMs == 0 || Pause(response.delayMs)) &&
-                    SendAll(client, response.body.data(), response.body.size());
+                    SendAll(client, response.body.data(), response.body.size()) &&
+                    SendGenerated(client, response.generated);
   if (!sent || response.cut) {
     ::close(client);
     return;

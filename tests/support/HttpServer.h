@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,9 @@ struct HttpResponse {
   HttpResponse With(const std::string& name, const std::string& value) const;
   HttpResponse Delayed(int ms) const;
   HttpResponse Cut() const;
+  // An answer of 200 whose body of `bytes` bytes is made up as it is sent, so that the server
+  // holds none of it: for bodies too large to keep.
+  static HttpResponse Generated(std::uint64_t bytes);
 
   int status = 200;
   std::string body;
@@ -27,6 +31,8 @@ struct HttpResponse {
   int delayMs = 0;
   // Announces more bytes than the body holds, sends the body, then closes the connection.
   bool cut = false;
+  // Bytes of a made-up body sent after `body`.
+  std::uint64_t generated = 0;
 };
 
 struct HttpRequest {

@@ -1,7 +1,14 @@
 // DownloadFile against a real HTTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (GCC ships no header for it): the heap bytes in use.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <algorithm>
 #include <set>
+#include <sstream>
 
 #include "core/Unit1.h"
 #include "tests/update/UpdateFixture.h"
@@ -175,6 +182,102 @@ TEST_F(Download, FileThatCannotBeCreatedIsAnErrorNamingIt) {
   }
   EXPECT_EQ(DownloadedBlocks, 0);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+struct LimitCase {
+  const char* name;
+  int secondsPassing;  // while the transfer runs
+  std::uint64_t byteLimit;
+  std::size_t body;
+  bool succeeds;
+};
+
+const LimitCase kLimits[] = {
+    {"within_both", 30 * 60, 8192, 8192, true},
+    {"half_an_hour_and_a_second", 30 * 60 + 1, kDownloadByteLimit, 8192, false},
+    {"hours", 5 * 3600, kDownloadByteLimit, 8192, false},
+    {"one_byte_too_many", 0, 8191, 8192, false},
+    {"far_too_many", 0, 1024, 64 * 1024, false},
+};
+
+class DownloadLimit : public UpdateTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(DownloadLimit, LongerOrLargerTransfersFailAndKeepTheOldFile) {
+  const LimitCase& c = GetParam();
+  DownloadByteLimit = c.byteLimit;
+  server.Route("/x", HttpResponse(200, Bytes(c.body)));
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  bool result = false;
+  {
+    // The time passes at once, at the first turn of the event loop within the transfer.
+    bool passed = false;
+    const EveryTurn clock([&] {
+      if (!passed) platform::testing::AdvanceClocks(c.secondsPassing);
+      passed = true;
+    });
+    result = DownloadFile(server.Url("/x"), file);
+    EXPECT_TRUE(passed);
+  }
+  EXPECT_EQ(result, c.succeeds);
+  EXPECT_EQ(ReadFile(file), c.succeeds ? Bytes(c.body) : "old content");
+  EXPECT_EQ(FileNames(appDir.Path()), std::vector<std::string>{"target.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadLimit, ::testing::ValuesIn(kLimits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const std::string& field) {
+  std::istringstream status(ReadFile("/proc/self/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  }
+  return -1;
+}
+#endif
+
+// How far the process's memory rises above what it holds when this is made: the peak resident
+// set, started anew. Under AddressSanitizer freed blocks stay resident in its quarantine, so
+// there the heap in use, sampled at every turn of the event loop, stands for it.
+class MemoryRise {
+ public:
+#if defined(__SANITIZE_ADDRESS__)
+  MemoryRise() : before_(__sanitizer_get_current_allocated_bytes()), peak_(before_) {}
+  long Kb() const {
+    return static_cast<long>((peak_ - before_) / 1024);
+  }
+
+ private:
+  const std::size_t before_;
+  std::size_t peak_;
+  const EveryTurn sample_{
+      [this] { peak_ = std::max(peak_, __sanitizer_get_current_allocated_bytes()); }};
+#else
+  MemoryRise() {
+    WriteFile("/proc/self/clear_refs", "5");
+    before_ = StatusKb("VmRSS");
+  }
+  long Kb() const {
+    return StatusKb("VmHWM") - before_;
+  }
+
+ private:
+  long before_ = 0;
+#endif
+};
+
+TEST_F(Download, BodyFasterThanTheProgramLeavesItsMemoryFlat) {
+  // Sent at the speed of the loopback, far faster than the program reads it with its window
+  // work after every block. The body is bounded so that the test is.
+  constexpr std::uint64_t kBody = 32ull << 20;
+  server.Route("/fast", HttpResponse::Generated(kBody));
+  const MemoryRise rise;
+  ASSERT_TRUE(DownloadFile(server.Url("/fast"), appDir.File("fast.bin")));
+  EXPECT_EQ(std::filesystem::file_size(appDir.File("fast.bin")), kBody);
+  EXPECT_LT(rise.Kb(), 8 * 1024) << "kB above the memory held before the download";
 }
 
 TEST_F(Download, RelativeNamesLandInTheWorkingFolder) {
