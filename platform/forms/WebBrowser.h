@@ -3,13 +3,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/Controls.h"
 
 // Shows a web page; nothing is loaded at first. Navigate() returns at once: the control fetches
 // the page itself (http and https only) while the event loop runs and shows it when it has
-// arrived. A page that cannot be fetched (no connection, an error status, another kind of
-// address) is replaced by a short error page naming the address and the error.
+// arrived. The page loads nothing but the resources it names (images, style sheets) at http or
+// https addresses of the host navigated to, at most 64 of them; never a local file. Redirects
+// stay on that host. A page that cannot be fetched (no connection, an error status, another
+// kind of address) or that, or one of its resources, is larger than 1 MB is replaced by a short
+// error page naming the address and the error.
 class TWebBrowser : public TWinControl {
  public:
   explicit TWebBrowser(TComponent* owner);
@@ -19,10 +23,12 @@ class TWebBrowser : public TWinControl {
   void Navigate(const std::string& url);
   // The address of the last navigation; empty before the first.
   const std::string& LocationURL() const { return location_; }
-  // Whether a page is still being loaded.
+  // Whether a page or one of its resources is still being loaded.
   bool Busy() const;
   // The text of the page shown, without its markup.
   std::string PlainText() const;
+  // The addresses of the resources the page has loaded, in the order they arrived.
+  const std::vector<std::string>& LoadedResources() const;
 
  private:
   struct Impl;

@@ -1,6 +1,13 @@
 // The version notes: vinfo shows the server's page in the language of the interface.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBrowser>
+
+#include <set>
+
 #include "core/Unit1.h"
 #include "platform/forms/WebBrowser.h"
 #include "settings/Unit3.h"
@@ -95,6 +102,140 @@ TEST_F(VersionNotes, WindowsOneEightPageIsDecoded) {
   Form1->vinfo->Click();
   WaitForPage(*Browser());
   EXPECT_EQ(Browser()->PlainText(), "Fehler behoben: überall");
+}
+
+// A PNG picture of the size.
+std::string Png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+class VersionNotesResources : public VersionNotes {
+ protected:
+  // The size of the picture the page has for the address; empty when it has none.
+  QSize PictureSize(const std::string& address) const {
+    auto* view = Form6->GroupBox1->ClientWidget()->findChild<QTextBrowser*>();
+    const QVariant picture = view->document()->resource(QTextDocument::ImageResource,
+                                                        QUrl(QString::fromStdString(address)));
+    return picture.userType() == QMetaType::QPixmap ? picture.value<QPixmap>().size() : QSize();
+  }
+  void ShowPage(const std::string& html) {
+    Serve("update_de.html", HttpResponse(200, html).With("Content-Type", "text/html"));
+    Form1->vinfo->Click();
+    WaitForPage(*Browser());
+  }
+  TempDir local;
+};
+
+TEST_F(VersionNotesResources, OnlyPicturesOfTheServersHostAreLoaded) {
+  const std::string secret = local.File("secret.png");
+  WriteFile(secret, Png(9, 9));
+  server.Route("/orvazumbel/new.png", HttpResponse(200, Png(7, 5)));
+  server.Route("/pictures/logo.png", HttpResponse(200, Png(3, 2)));
+  server.Route("/elsewhere.png", HttpResponse(200, Png(4, 4)));
+  const std::string otherHost = "http://localhost:" + std::to_string(server.Port());
+  ShowPage(
+      "<html><body><p>Neu</p>"
+      "<img src=\"new.png\">"             // beside the page
+      "<img src=\"/pictures/logo.png\">"  // elsewhere on the host
+      "<img src=\"file://" +
+      secret +
+      "\">"  // a local file
+      "<img src=\"" +
+      otherHost +
+      "/elsewhere.png\">"                                 // another host
+      "<img src=\"ftp://127.0.0.1/x.png\">"               // another scheme
+      "<img src=\"data:image/png;base64,iVBORw0KGgo=\">"  // inline data
+      "</body></html>");
+  EXPECT_EQ(PictureSize(server.Url("/orvazumbel/new.png")), QSize(7, 5));
+  EXPECT_EQ(PictureSize(server.Url("/pictures/logo.png")), QSize(3, 2));
+  EXPECT_EQ(PictureSize("file://" + secret), QSize());
+  EXPECT_EQ(PictureSize(otherHost + "/elsewhere.png"), QSize());
+  const std::vector<std::string> pictures = Browser()->LoadedResources();
+  EXPECT_EQ(
+      std::set<std::string>(pictures.begin(), pictures.end()),
+      (std::set<std::string>{server.Url("/orvazumbel/new.png"), server.Url("/pictures/logo.png")}));
+  const std::vector<std::string> targets = server.Targets();
+  EXPECT_EQ(std::set<std::string>(targets.begin(), targets.end()),
+            (std::set<std::string>{"/orvazumbel/update_de.html", "/orvazumbel/new.png",
+                                   "/pictures/logo.png"}));
+  EXPECT_EQ(Browser()->PlainText().substr(0, 3), "Neu");
+}
+
+TEST_F(VersionNotesResources, LocalPathOnThePageNamesAnAddressOfTheServer) {
+  // "/dev/zero" is a path on the server, not the local device.
+  server.Route("/dev/zero", HttpResponse(404, "not here"));
+  ShowPage("<html><body><p>Neu</p><img src=\"/dev/zero\"></body></html>");
+  EXPECT_EQ(Browser()->PlainText().substr(0, 3), "Neu");
+  EXPECT_EQ(server.Targets(),
+            (std::vector<std::string>{"/orvazumbel/update_de.html", "/dev/zero"}));
+}
+
+struct SizeCase {
+  const char* name;
+  std::uint64_t pageBytes;
+  std::uint64_t pictureBytes;
+  bool shown;
+};
+
+const SizeCase kSizes[] = {
+    {"page_of_1_mb", 1 << 20, 100, true},
+    {"page_a_byte_over_1_mb", (1 << 20) + 1, 100, false},
+    {"endless_page", 64ull << 20, 100, false},
+    {"picture_a_byte_over_1_mb", 1000, (1 << 20) + 1, false},
+    {"endless_picture", 1000, 64ull << 20, false},
+};
+
+class VersionNotesSize : public VersionNotesResources,
+                         public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(VersionNotesSize, PageOrPictureOver1MbGivesTheErrorPage) {
+  const SizeCase& c = GetParam();
+  const std::string start = "<html><body><p>Neu</p><img src=\"big.png\"><!--";
+  const std::string end = "--></body></html>";
+  // The page: its markup around a comment that fills it to its size; the rest made up.
+  HttpResponse page(200, start + std::string(1000 - start.size() - end.size(), 'x') + end);
+  if (c.pageBytes > 1000) {
+    page = HttpResponse::Generated(c.pageBytes);
+    page.body = start;
+    page.generated = c.pageBytes - start.size();
+  }
+  Serve("update_de.html", page.With("Content-Type", "text/html"));
+  server.Route("/orvazumbel/big.png", HttpResponse::Generated(c.pictureBytes));
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  const std::string shown = Browser()->PlainText();
+  if (c.shown) {
+    EXPECT_EQ(shown.substr(0, 3), "Neu") << shown.substr(0, 200);
+    return;
+  }
+  EXPECT_NE(shown.find("cannot be shown"), std::string::npos) << shown.substr(0, 200);
+  EXPECT_NE(shown.find("larger than 1 MB"), std::string::npos) << shown.substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionNotesSize, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VersionNotes, RedirectToAnotherHostGivesTheErrorPage) {
+  const std::string otherHost = "http://localhost:" + std::to_string(server.Port());
+  Serve("update_de.html",
+        HttpResponse(302, "").With("Location", otherHost + "/orvazumbel/update_en.html"));
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  EXPECT_NE(Browser()->PlainText().find("cannot be shown"), std::string::npos);
+  EXPECT_EQ(server.Targets(), std::vector<std::string>{"/orvazumbel/update_de.html"});
+}
+
+TEST_F(VersionNotes, RedirectOnTheHostIsFollowed) {
+  Serve("update_de.html", HttpResponse(302, "").With("Location", "/orvazumbel/update_en.html"));
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  EXPECT_EQ(Browser()->PlainText(), "New in version 1.09");
 }
 
 }  // namespace
