@@ -80,7 +80,9 @@ void CreateSettingsFile() {
   const std::string file = SettingsFileName();
   if (FileExists(file)) return;
   ForceDirectories(ExtractFileDir(file));
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // Without O_EXCL a dangling link is followed and the file it names is made, as the save that
+  // follows writes through the link; an existing file is opened and left as it is.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
     return;

@@ -23,7 +23,8 @@ std::string LanguageBoxText(const std::string& stored);
 // file's name for English, else "Deutsch".
 std::string StoredLanguageName();
 // Creates the file empty, with the user's settings folder if needed, when it does not exist;
-// shows TextIniNotCreated when that fails.
+// shows TextIniNotCreated when that fails. A symbolic link in its place that names no file yet
+// counts as missing: the file it names is created, as the save writes through the link.
 void CreateSettingsFile();
 // Writes the eleven keys from the controls, in order, then the password digest under "#22"; the
 // first failure throws and ends the save.

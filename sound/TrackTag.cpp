@@ -1,6 +1,5 @@
 #include "sound/TrackTag.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,33 +13,19 @@ namespace {
 
 constexpr off_t kBlockSize = 128;
 
-// A file descriptor closed when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-[[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
-  throw EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + std::strerror(error));
+[[noreturn]] void ThrowOpenError(const std::string& fileName, const std::string& reason) {
+  throw EFOpenError("Datei " + fileName + " kann nicht geöffnet werden. " + reason);
 }
 
 }  // namespace
 
 TrackTag ReadTrackTag(const std::string& fileName) {
-  const FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) ThrowOpenError(fileName, errno);
+  // Only a regular file is read: a FIFO would hold the program up, a device has no end.
+  std::string reason;
+  const platform::FileHandle file = platform::OpenRegularFile(fileName, true, &reason);
+  if (!file.Valid()) ThrowOpenError(fileName, reason);
   struct stat info {};
-  if (::fstat(file.Get(), &info) != 0) ThrowOpenError(fileName, errno);
-  if (S_ISDIR(info.st_mode)) ThrowOpenError(fileName, EISDIR);
+  if (::fstat(file.Get(), &info) != 0) ThrowOpenError(fileName, std::strerror(errno));
 
   TrackTag tag;
   if (info.st_size < kBlockSize) return tag;

@@ -10,7 +10,8 @@ struct TrackTag {
 
 // Reads the last 128 bytes of the file as a tag block. A file shorter than 128 bytes, or whose
 // last 128 bytes do not begin with the marker "TAG", gives empty fields. A file that cannot be
-// opened throws EFOpenError "Datei FILE kann nicht geöffnet werden. REASON".
+// opened, and anything but a regular file (a folder, FIFO or device, which is never opened for
+// reading), throws EFOpenError "Datei FILE kann nicht geöffnet werden. REASON".
 TrackTag ReadTrackTag(const std::string& fileName);
 
 // A field as shown: up to its first zero byte, Windows-1252 text as UTF-8.

@@ -1,10 +1,5 @@
 #include "platform/win/IniText.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "platform/forms/AtomicFile.h"
 #include "platform/forms/Classes.h"
 #include "platform/forms/SysUtils.h"
@@ -48,15 +43,13 @@ bool IsBlankLine(const std::string& line) {
   return Trim(line).empty();
 }
 
-bool ReadAll(const std::string& fileName, std::string& bytes) {
-  struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  bytes = buffer.str();
-  return true;
+// A line as text: the name before the first "=" and the value after it each read as UTF-8 when
+// they are valid UTF-8 and as Windows-1252 when not, so that a file mixing both keeps the meaning
+// of every value.
+std::string DecodeLine(const std::string& raw) {
+  const auto eq = raw.find('=');
+  if (eq == std::string::npos) return DecodeText(raw);
+  return DecodeText(raw.substr(0, eq)) + "=" + DecodeText(raw.substr(eq + 1));
 }
 
 }  // namespace
@@ -70,9 +63,9 @@ std::string NormalName(const std::string& name) {
 }
 
 Document Document::Load(const std::string& fileName) {
-  std::string bytes;
-  if (!ReadAll(fileName, bytes)) return {};
-  return Parse(bytes);
+  // A folder, FIFO or device reads as a missing file: it never holds up the program.
+  const std::optional<std::string> bytes = ReadRegularFile(fileName);
+  return bytes ? Parse(*bytes) : Document();
 }
 
 Document Document::Parse(const std::string& raw) {
@@ -82,18 +75,18 @@ Document Document::Parse(const std::string& raw) {
     doc.bom_ = bytes.substr(0, 3);
     bytes.erase(0, 3);
   }
-  const std::string text = DecodeText(bytes);
-  const auto firstBreak = text.find('\n');
-  if (firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r') {
+  const auto firstBreak = bytes.find('\n');
+  if (firstBreak != std::string::npos && firstBreak > 0 && bytes[firstBreak - 1] == '\r') {
     doc.eol_ = "\r\n";
   }
   std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    doc.lines_.push_back(std::move(line));
+  while (start < bytes.size()) {
+    auto end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string raw = bytes.substr(start, end - start);
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string text = DecodeLine(raw);
+    doc.lines_.push_back(Line{std::move(raw), std::move(text)});
     start = end + 1;
   }
   doc.IndexSections();
@@ -105,7 +98,7 @@ void Document::IndexSections() {
   std::string current;
   bool inSection = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const auto name = SectionName(lines_[i]);
+    const auto name = SectionName(lines_[i].text);
     if (!name) continue;
     if (inSection) sections_[current].end = i;
     current = NormalName(*name);
@@ -127,7 +120,7 @@ std::optional<std::string> Document::Lookup(const std::string& section,
   if (!range) return std::nullopt;
   const std::string wanted = NormalName(key);
   for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    const std::string& line = lines_[i];
+    const std::string& line = lines_[i].text;
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     if (NormalName(line.substr(0, eq)) != wanted) continue;
@@ -138,22 +131,23 @@ std::optional<std::string> Document::Lookup(const std::string& section,
 
 void Document::Set(const std::string& section, const std::string& key, const std::string& value) {
   const std::string wanted = NormalName(key);
-  const std::string newLine = Trim(key) + "=" + value;
+  const Line newLine = Line::Text(Trim(key) + "=" + value);
   if (const auto range = FindSection(section)) {
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
-      std::string& line = lines_[i];
-      const auto eq = line.find('=');
-      if (eq == std::string::npos || NormalName(line.substr(0, eq)) != wanted) continue;
-      line = line.substr(0, eq + 1) + value;
+      Line& line = lines_[i];
+      const auto eq = line.text.find('=');
+      if (eq == std::string::npos || NormalName(line.text.substr(0, eq)) != wanted) continue;
+      // A line that already says exactly this keeps its bytes, in whatever encoding they are.
+      if (line.text.substr(eq + 1) != value) line = Line::Text(line.text.substr(0, eq + 1) + value);
       return;
     }
     std::size_t insertAt = range->end;
-    while (insertAt > range->header + 1 && IsBlankLine(lines_[insertAt - 1]))
+    while (insertAt > range->header + 1 && IsBlankLine(lines_[insertAt - 1].text))
       --insertAt;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), newLine);
   } else {
-    if (!lines_.empty() && !IsBlankLine(lines_.back())) lines_.emplace_back();
-    lines_.push_back("[" + section + "]");
+    if (!lines_.empty() && !IsBlankLine(lines_.back().text)) lines_.push_back(Line::Text(""));
+    lines_.push_back(Line::Text("[" + section + "]"));
     lines_.push_back(newLine);
   }
   IndexSections();
@@ -162,7 +156,7 @@ void Document::Set(const std::string& section, const std::string& key, const std
 std::string Document::Serialize() const {
   std::string out = bom_;
   for (const auto& line : lines_) {
-    out += line;
+    out += line.raw;
     out += eol_;
   }
   return out;

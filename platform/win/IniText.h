@@ -15,8 +15,11 @@ class Document {
  public:
   // An empty document for a missing file.
   Document() = default;
-  // Reads the file; a missing or unreadable file gives an empty document.
+  // Reads the file; a missing or unreadable file, and anything but a regular file, gives an
+  // empty document.
   static Document Load(const std::string& fileName);
+  // Each line's name and value are read as UTF-8 when they are valid UTF-8, else as
+  // Windows-1252. Lines not written to keep their bytes.
   static Document Parse(const std::string& bytes);
 
   // The value of the key: blanks around it dropped, one pair of enclosing quotes removed, not
@@ -37,7 +40,13 @@ class Document {
   void IndexSections();
   std::optional<Range> FindSection(const std::string& section) const;
 
-  std::vector<std::string> lines_;
+  struct Line {
+    std::string raw;   // the bytes of the file, without the line break
+    std::string text;  // as UTF-8
+    // A line written by the program: UTF-8 both ways.
+    static Line Text(const std::string& text) { return Line{text, text}; }
+  };
+  std::vector<Line> lines_;
   std::string eol_ = "\n";
   std::string bom_;
   std::unordered_map<std::string, Range> sections_;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 
@@ -79,6 +80,12 @@ class SdlMedia : public Media {
 
   void Open(const std::string& file) override {
     Close();
+    // The library would wait on a FIFO and read a device without end: only regular files (or
+    // what it reports missing itself) reach it.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      throw EMCIDeviceError("Couldn't open '" + file + "': not a regular file");
+    }
     OpenAudio();
     music_ = Mixer().LoadMUS(file.c_str());
     if (!music_) throw EMCIDeviceError(Mixer().GetError());

@@ -12,6 +12,7 @@
 #include "platform/forms/IniFiles.h"
 #include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"
 #include "update/Unit6.h"
 #include "wake/Unit4.h"
@@ -255,5 +256,24 @@ TEST_F(Language, MenuAcceleratorsAreUniqueWithinEachMenu) {
     platform::testing::Shutdown();
   }
 }
+
+class OddLanguageFile : public Language, public ::testing::WithParamInterface<OddKind> {};
+
+TEST_P(OddLanguageFile, GivesTheGermanDefaultsWithoutWaiting) {
+  Settings("#31=Englisch\n");
+  const OddFile english(appDir.File("engl.lng"), GetParam());
+  const OddFile german(appDir.File("deu.lng"), GetParam());
+  Boot();
+  EXPECT_EQ(LanguageFile, appDir.File("deu.lng"));
+  EXPECT_EQ(Form1->StartW->Caption(), "Maximieren");
+  EXPECT_EQ(TextBadDate, "Lern nochmal den Kalender!");
+  EXPECT_TRUE(platform::testing::MessageBoxes().empty());
+  EXPECT_FALSE(english.ReaderReleased());
+  EXPECT_FALSE(german.ReaderReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddLanguageFile,
+                         ::testing::Values(OddKind::Fifo, OddKind::Device, OddKind::Folder),
+                         [](const auto& info) { return std::string(OddKindName(info.param)); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/forms/Classes.h"
 #include "platform/forms/IniFiles.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -35,6 +36,11 @@ const ReadCase kReads[] = {
     {"equals_in_value", "[S]\nurl=http://a/b?c=d\n", "S", "url", "http://a/b?c=d"},
     {"windows_1252_text", "[S]\nk=gr\xFC\xDF\n", "S", "k", "grüß"},
     {"utf8_text", "[S]\nk=grüß\n", "S", "k", "grüß"},
+    // Each value decides on its own: one Windows-1252 byte elsewhere changes nothing.
+    {"utf8_beside_windows_1252", "[S]\nk=/home/jürgen/a.wav\nj=gr\xFC\xDF\n", "S", "k",
+     "/home/jürgen/a.wav"},
+    {"windows_1252_beside_utf8", "[S]\nk=/home/jürgen/a.wav\nj=gr\xFC\xDF\n", "S", "j", "grüß"},
+    {"windows_1252_name_utf8_value", "[S]\nk\xFC=grüß\n", "S", "kü", "grüß"},
 };
 
 class IniRead : public ::testing::TestWithParam<ReadCase> {};
@@ -169,13 +175,42 @@ TEST(IniFile, ReadsWhatWasWrittenThroughTheSameObject) {
   EXPECT_EQ(ini.ReadString("S", "k", "DEF"), "v");
 }
 
-TEST(IniFile, AWriteToWindows1252FileKeepsItsTextAsUtf8) {
+TEST(IniFile, AWriteKeepsTheBytesOfEveryOtherLineAndWritesUtf8) {
   TempDir dir;
-  WriteFile(dir.File("t.ini"), "[S]\nk=gr\xFC\xDF\n");
+  const std::string mixed = "[S]\r\nk=gr\xFC\xDF\r\npath=/home/jürgen/a.wav\r\n";
+  WriteFile(dir.File("t.ini"), mixed);
   TIniFile ini(dir.File("t.ini"));
   ini.WriteString("S", "j", "ü");
-  EXPECT_EQ(ReadFile(dir.File("t.ini")), "[S]\nk=grüß\nj=ü\n");
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), mixed + "j=ü\r\n");
+  ini.WriteString("S", "k", "süß");
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), "[S]\r\nk=süß\r\npath=/home/jürgen/a.wav\r\nj=ü\r\n");
 }
+
+TEST(IniFile, WritingTheValueALineAlreadyHoldsKeepsItsBytes) {
+  TempDir dir;
+  const std::string mixed = "[S]\nk=gr\xFC\xDF\npath=/home/jürgen/a.wav\n";
+  WriteFile(dir.File("t.ini"), mixed);
+  TIniFile ini(dir.File("t.ini"));
+  ini.WriteString("S", "k", ini.ReadString("S", "k", ""));
+  ini.WriteString("S", "path", ini.ReadString("S", "path", ""));
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), mixed);
+}
+
+class IniOddFile : public ::testing::TestWithParam<OddKind> {};
+
+TEST_P(IniOddFile, ReadsAsAMissingFileWithoutWaiting) {
+  TempDir dir;
+  const std::string file = dir.File("t.ini");
+  const OddFile odd(file, GetParam());
+  const TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("S", "k", "DEF"), "DEF");
+  EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7);
+  EXPECT_FALSE(odd.ReaderReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IniOddFile,
+                         ::testing::Values(OddKind::Fifo, OddKind::Device, OddKind::Folder),
+                         [](const auto& info) { return std::string(OddKindName(info.param)); });
 
 TEST(IniFile, FailedWriteRaisesAnErrorNamingTheFile) {
   TIniFile ini("/proc/zumbel-cannot-exist/t.ini");

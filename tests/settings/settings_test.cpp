@@ -11,6 +11,7 @@
 #include "platform/forms/SysUtils.h"
 #include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
@@ -380,5 +381,88 @@ TEST_F(SettingsPlace, ARelativeConfigHomeCountsAsUnset) {
   EXPECT_EQ(UserSettingsFileName(),
             std::string(home ? home : "") + "/.config/zumbel/Einstellungen.ini");
 }
+
+class OddSettingsFile : public Settings, public ::testing::WithParamInterface<OddKind> {};
+
+TEST_P(OddSettingsFile, StartsWithTheDefaultsWithoutWaiting) {
+  const OddFile odd(SettingsFile(), GetParam());
+  Boot();
+  EXPECT_TRUE(Form3->Sound->Checked());
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+  EXPECT_EQ(Form3->msg->Lines(), (std::vector<std::string>{"Aufwachen!!", "", ""}));
+  EXPECT_EQ(Form3->cb->Text(), "Deutsch");
+  EXPECT_TRUE(MessageBoxes().empty());
+  EXPECT_FALSE(odd.ReaderReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddSettingsFile,
+                         ::testing::Values(OddKind::Fifo, OddKind::Device, OddKind::Folder),
+                         [](const auto& info) { return std::string(OddKindName(info.param)); });
+
+TEST_F(Settings, MixedEncodingsSurviveALoadAndASaveByteForByte) {
+  // Saved in UTF-8, then one line typed in Windows-1252 ("Grüß Gott" with 0xFC 0xDF).
+  const std::string stored =
+      "[Einstellungen]\n#01=1\n#02=/home/jürgen/Töne/wecker.wav\n#03=3\n#04=2\n#05=0\n"
+      "#11=1\n#12=Gr\xFC\xDF Gott\n#13=\n#14=\n#21=0\n#31=Deutsch\n#22=" +
+      DigestText(DigestText("")) + "\n";
+  WriteFile(SettingsFile(), stored);
+  Boot();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), "/home/jürgen/Töne/wecker.wav");
+  EXPECT_EQ(Form3->msg->Lines()[0], "Grüß Gott");
+  Form3->Save->Click();
+  EXPECT_EQ(ReadFile(SettingsFile()), stored);
+  Boot();
+  EXPECT_EQ(Form3->OpenDialog1->FileName(), "/home/jürgen/Töne/wecker.wav");
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Settings, ChangedValueBesideWindows1252IsWrittenInUtf8) {
+  WriteFile(SettingsFile(), "[Einstellungen]\n#12=Gr\xFC\xDF Gott\n#02=/home/jürgen/a.wav\n");
+  Boot();
+  Form3->msg->SetLine(0, "Grüezi");
+  Form3->Save->Click();
+  const std::string saved = ReadFile(SettingsFile());
+  EXPECT_EQ(saved.rfind("[Einstellungen]\n#12=Grüezi\n#02=/home/jürgen/a.wav\n", 0), 0u) << saved;
+}
+
+struct LinkCase {
+  const char* name;
+  const char* pointsTo;  // relative to the program folder
+  const char* content;   // of the file it names; nullptr: none yet
+  std::vector<std::string> messages;
+};
+
+const LinkCase kLinks[] = {
+    {"to_a_file", "mine/settings.ini", "[Einstellungen]\n#05=1\n", {}},
+    {"dangling", "mine/settings.ini", nullptr, {}},
+    {"into_a_missing_folder",
+     "missing/settings.ini",
+     nullptr,
+     {"Einstellungen.ini konnte nicht erzeugt werden!", "Unable to write to "}},
+};
+
+class LinkedSettingsFile : public Settings, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedSettingsFile, IsWrittenThroughTheLinkWhichStays) {
+  const LinkCase& c = GetParam();
+  std::filesystem::create_directory(appDir.File("mine"));
+  const std::string target = appDir.File(c.pointsTo);
+  if (c.content) WriteFile(target, c.content);
+  std::filesystem::create_symlink(c.pointsTo, SettingsFile());
+  Boot();
+  EXPECT_EQ(Form3->extern_->Checked(), c.content != nullptr);
+  Form3->Save->Click();
+  std::vector<std::string> messages;
+  for (const auto& box : MessageBoxes())
+    messages.push_back(box.text.substr(0, std::string(box.text).find("/")));
+  EXPECT_EQ(messages, c.messages);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+  if (c.messages.empty()) {
+    EXPECT_NE(ReadFile(target).find("#31=Deutsch\n"), std::string::npos) << ReadFile(target);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkedSettingsFile, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

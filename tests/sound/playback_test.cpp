@@ -10,6 +10,7 @@
 
 #include "platform/forms/Classes.h"
 #include "platform/win/Services.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -89,6 +90,21 @@ TEST_F(Playback, FilesThatCannotBeOpenedGiveTheAudioLibrarysMessage) {
   WriteFile(Folder().File("noise.wav"), "RIFF1234WAVEjunkjunkjunk");
   EXPECT_THROW(media->Open(Folder().File("noise.wav")), EMCIDeviceError);
   media->Close();
+}
+
+TEST_F(Playback, FifoOrDeviceIsRefusedWithoutWaiting) {
+  const auto media = std::move(platform::RealServices().media);
+  for (const OddKind kind : {OddKind::Fifo, OddKind::Device}) {
+    const std::string file = Folder().File(std::string(OddKindName(kind)) + ".mp3");
+    const OddFile odd(file, kind);
+    try {
+      media->Open(file);
+      ADD_FAILURE() << "no error for the " << OddKindName(kind);
+    } catch (const EMCIDeviceError& error) {
+      EXPECT_EQ(error.Message(), "Couldn't open '" + file + "': not a regular file");
+    }
+    EXPECT_FALSE(odd.ReaderReleased());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/forms/Classes.h"
 #include "settings/Unit3.h"
 #include "sound/TrackTag.h"
+#include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -135,5 +136,31 @@ TEST_F(Track, EnglishPrefixesComeFromTheLanguageFile) {
   EXPECT_EQ(Form3->lb->Caption(), "Artist: Abba");
   EXPECT_EQ(Form3->lc->Caption(), "Title: Morning");
 }
+
+struct OddSoundCase {
+  OddKind kind;
+  const char* reason;
+};
+
+class OddSoundFile : public Track, public ::testing::WithParamInterface<OddSoundCase> {};
+
+TEST_P(OddSoundFile, GivesTheFileOpenMessageWithoutWaiting) {
+  const OddFile odd(appDir.File("song.mp3"), GetParam().kind);
+  WriteFile(appDir.File("Einstellungen.ini"),
+            "[Einstellungen]\n#02=" + appDir.File("song.mp3") + "\n#04=1\n");
+  Boot();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Datei " + appDir.File("song.mp3") +
+                                        " kann nicht geöffnet werden. " + GetParam().reason);
+  EXPECT_FALSE(odd.ReaderReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddSoundFile,
+                         ::testing::Values(OddSoundCase{OddKind::Fifo, "Not a regular file"},
+                                           OddSoundCase{OddKind::Device, "Not a regular file"},
+                                           OddSoundCase{OddKind::Folder, "Is a directory"}),
+                         [](const auto& info) {
+                           return std::string(OddKindName(info.param.kind));
+                         });
 
 }  // namespace
