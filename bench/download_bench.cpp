@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "platform/testing/testing.h"
 #include "platform/win/Windows.h"
 #include "tests/support/HttpServer.h"
@@ -109,10 +110,9 @@ int main(int argc, char** argv) {
   server.Route("/body", HttpResponse(200, std::string(bytes, 'z')));
   const std::string url = server.Url("/body");
 
-  std::string folder = (std::filesystem::temp_directory_path() / "zumbel-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::string file = folder + "/body.bin";
-  platform::testing::Boot(folder);
+  const ProgramFolder folder;
+  const std::string file = folder.File("body.bin");
+  platform::testing::Boot(folder.Path());
 
   std::vector<Result> results;
   results.push_back(Measure("curl", runs, bytes, file, [&] { return Curl(url, file); }));
@@ -123,7 +123,6 @@ int main(int argc, char** argv) {
   const int blocksPerRun = DownloadedBlocks / runs;
 
   platform::testing::Shutdown();
-  std::filesystem::remove_all(folder);
 
   if (tsv) {
     std::printf("%.1f\t%.1f\t%d\n", results.front().Median(), results.back().Median(),

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
 #include "platform/win/Services.h"
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = std::atoi(argv[1]);
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  platform::testing::Boot(folder);
+  const ProgramFolder folder;
+  platform::testing::Boot(folder.Path());
   // The recording services stand in for everything but the sound output.
   platform::Services().media = std::move(platform::RealServices().media);
 

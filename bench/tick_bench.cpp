@@ -6,15 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
+#include "bench/ProgramFolder.h"
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 600;
-  platform::testing::Boot(std::filesystem::temp_directory_path().string());
+  const ProgramFolder folder;
+  platform::testing::Boot(folder.Path());
   platform::testing::UseRealClock();
 
   using Clock = std::chrono::steady_clock;

@@ -11,11 +11,26 @@
 
 namespace {
 
-std::string MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
+// A fresh temporary folder, removed with everything in it when the program ends normally (an
+// abort for a found fault keeps it for a look).
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
@@ -25,8 +40,9 @@ void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& t
 }  // namespace
 
 const std::string& WorkFolder() {
-  static const std::string folder = MakeFolder();
-  return folder;
+  // Made before the booted program and so removed after it has shut down.
+  static const Folder folder;
+  return folder.Path();
 }
 
 // A headless platform, no sound card, and quiet Qt notes.
