@@ -16,6 +16,7 @@
 #include "platform/forms/Layout.h"
 #include "platform/forms/SysUtils.h"
 #include "platform/testing/testing.h"
+#include "tests/support/PrintCase.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ struct SpinCase {
   const char* text;
   int expected;  // with bounds 0 to 24
 };
+
+void PrintTo(const SpinCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.text, c.expected);
+}
 
 const SpinCase kSpinReads[] = {
     {"number", "12", 12},  {"upper_bound", "24", 24},

@@ -6,6 +6,7 @@
 #include "platform/forms/Classes.h"
 #include "settings/Unit3.h"
 #include "sound/TrackTag.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -107,6 +108,10 @@ struct OtherKind {
   const char* name;
   int kind;
 };
+
+void PrintTo(const OtherKind& c, std::ostream* os) {
+  PrintCase(os, c.name, c.kind);
+}
 
 class OtherKinds : public Track, public ::testing::WithParamInterface<OtherKind> {};
 

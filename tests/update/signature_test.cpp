@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Signature.h"
 #include "update/UpdateConfig.h"
@@ -22,6 +23,10 @@ struct RefusedCase {
   std::function<std::string(const SigningKey&)> file;
   std::function<std::string(const SigningKey&)> pem;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  PrintCase(os, c.name);
+}
 
 std::string Signed(const SigningKey& key) {
   return key.Sign(kContent);
