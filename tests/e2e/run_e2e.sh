@@ -38,7 +38,7 @@ snapshot_display() {
 }
 display_changed() {
   snapshot_display "$e2e_dir/now.png"
-  ! compare -metric AE "$e2e_dir/before.png" "$e2e_dir/now.png" null: 2>/dev/null
+  images_differ "$e2e_dir/before.png" "$e2e_dir/now.png"
 }
 # Sound, not only silence, in the first megabyte of the output (the file keeps growing while the
 # audio device is open, so it is never read whole).
