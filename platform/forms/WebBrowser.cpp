@@ -1,18 +1,17 @@
 #include "platform/forms/WebBrowser.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include "platform/forms/QtBridge.h"
 #include "platform/forms/SysUtils.h"
+#include "platform/win/NetworkModule.h"
 
 struct TWebBrowser::Impl {
   QTextBrowser* view = nullptr;
-  QNetworkAccessManager* network = nullptr;  // owned by the view
-  QPointer<QNetworkReply> loading;
+  // Made with the first page load, which loads the network module.
+  std::unique_ptr<platform::PageLoader> loader;
 };
 
 namespace {
@@ -24,8 +23,7 @@ bool IsWebAddress(const QUrl& url) {
 
 // The page's text: in the character set that the answer or the page names, otherwise UTF-8
 // when the bytes are valid UTF-8 and Windows-1252 when not.
-QString DecodePage(const QNetworkReply& reply, const QByteArray& bytes) {
-  const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+QString DecodePage(const QString& type, const QByteArray& bytes) {
   const qsizetype at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
   if (at >= 0) {
     const QByteArray charset = type.mid(at + 8).trimmed().remove(QLatin1Char('"')).toLatin1();
@@ -41,34 +39,22 @@ QString DecodePage(const QNetworkReply& reply, const QByteArray& bytes) {
   return platform::ToQ(platform::DecodeText(raw));
 }
 
-// What went wrong with a finished answer; empty when the page arrived.
-QString LoadError(const QNetworkReply& reply) {
-  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status >= 300) {
-    const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
-  }
-  if (reply.error() != QNetworkReply::NoError) return reply.errorString();
-  return {};
-}
-
 }  // namespace
 
 TWebBrowser::TWebBrowser(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Impl>()) {
   auto* parent = dynamic_cast<TWinControl*>(owner);
   impl_->view = new QTextBrowser(parent ? parent->ClientWidget() : nullptr);
   impl_->view->setOpenLinks(false);
-  impl_->network = new QNetworkAccessManager(impl_->view);
   AttachWidget(impl_->view);
 }
 
 TWebBrowser::~TWebBrowser() {
   // The answer must not reach a control that is going away.
-  delete impl_->loading.data();
+  impl_->loader.reset();
 }
 
 bool TWebBrowser::Busy() const {
-  return !impl_->loading.isNull();
+  return impl_->loader && impl_->loader->Busy();
 }
 
 std::string TWebBrowser::PlainText() const {
@@ -76,27 +62,28 @@ std::string TWebBrowser::PlainText() const {
 }
 
 void TWebBrowser::Navigate(const std::string& url) {
-  delete impl_->loading.data();
+  if (impl_->loader) impl_->loader->Abandon();
   location_ = url;
   const QUrl address(platform::ToQ(url));
   if (!IsWebAddress(address)) {
     ShowError("Only http and https addresses can be shown.");
     return;
   }
-  QNetworkRequest request(address);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  QNetworkReply* reply = impl_->network->get(request);
-  impl_->loading = reply;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
-    reply->deleteLater();
-    impl_->loading.clear();
-    const QString error = LoadError(*reply);
-    if (!error.isEmpty()) {
-      ShowError(platform::FromQ(error));
+  if (!impl_->loader) {
+    std::string error;
+    const platform::NetworkFunctions* network = platform::Network(&error);
+    if (!network) {
+      ShowError(error);
       return;
     }
-    impl_->view->setHtml(DecodePage(*reply, reply->readAll()));
+    impl_->loader = network->newPageLoader();
+  }
+  impl_->loader->Load(address, [this](const platform::PageAnswer& answer) {
+    if (!answer.error.isEmpty()) {
+      ShowError(platform::FromQ(answer.error));
+      return;
+    }
+    impl_->view->setHtml(DecodePage(answer.contentType, answer.body));
   });
 }
 

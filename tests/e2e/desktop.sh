@@ -70,7 +70,8 @@ install_program() {
   local build=$1
   local folder="$e2e_dir/program"
   mkdir -p "$folder"
-  cp "$build/zumbel" "$build/deu.lng" "$build/engl.lng" "$build/alert.wav" "$folder/"
+  cp "$build/zumbel" "$build/zumbel-network.so" "$build/deu.lng" "$build/engl.lng" \
+    "$build/alert.wav" "$folder/"
   echo "$folder"
 }
 

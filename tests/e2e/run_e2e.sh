@@ -11,7 +11,7 @@ build=$1
 prefix="$e2e_dir/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/lib/zumbel"
-for file in zumbel deu.lng engl.lng alert.wav; do
+for file in zumbel zumbel-network.so deu.lng engl.lng alert.wav; do
   test -f "$program/$file" || { echo "FAIL: $file not installed beside the program" >&2; exit 1; }
 done
 test -x "$prefix/bin/zumbel"
