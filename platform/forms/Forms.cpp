@@ -23,6 +23,10 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The font of a form and of the controls that keep their parent's.
+constexpr const char* kFormFontName = "MS Sans Serif";
+constexpr int kFormFontHeight = 11;
+
 // The top-level window of a form: it reports closing and minimizing to the form library.
 class FormWindow : public QWidget {
  public:
@@ -64,7 +68,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Imp
   SetTabStop(false);
   SetBorderStyle(bsSingle);
   SetColor(clBtnFace);
-  Font()->Set("MS Sans Serif", 11);
+  Font()->Set(kFormFontName, kFormFontHeight);
 }
 
 TForm::~TForm() {
@@ -197,6 +201,12 @@ void TApplication::Initialize() {
   // inside its control, where the wider default sans would cut some.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  // The forms' font for the application too, before the first control exists: a control
+  // measures with the application's font until its form's font reaches it, and a font of its
+  // own would be one more to load. The menus and message boxes that open on their own use it.
+  TFont formFont;
+  formFont.Set(kFormFontName, kFormFontHeight);
+  QApplication::setFont(platform::ToQFont(formFont));
 }
 
 void TApplication::SetToolkitLanguage(const std::string& language) {

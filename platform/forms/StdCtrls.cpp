@@ -445,7 +445,7 @@ TImage::TImage(TComponent* owner) : TControl(owner) {
 }
 
 void TImage::LoadFromFile(const std::string& path) {
-  static_cast<QLabel*>(Widget())->setPixmap(QPixmap(ToQ(path)));
+  static_cast<QLabel*>(Widget())->setPixmap(QPixmap::fromImage(platform::ReadPicture(ToQ(path))));
 }
 
 // ---- TProgressBar
