@@ -106,6 +106,7 @@ const std::vector<LanguageRow>& LanguageTable() {
       {"Form3", "#13 ", "Englisch", false, [] { return Form3->cb->Items().at(1); }},
       {"Form3", "#14 ", "Deutsch", false, [] { return Form3->cb->Text(); }},
       {"Form3", "#17", "externe Anwendung", false, [] { return Form3->extern_->Caption(); }},
+      {"Form3", "#18 ", "Kein Passwort gesetzt", false, [] { return Form3->NoPw->Caption(); }},
       {"Form4", "#01 ", "Message", false, [] { return Form4->Caption(); }},
       {"Form5", "#01 ", "Prüfen", false, [] { return Form5->OK->Caption(); }},
       {"MBs", "#01 ", "Lern nochmal den Kalender!", false, [] { return TextBadDate; }},
@@ -117,6 +118,8 @@ const std::vector<LanguageRow>& LanguageTable() {
       {"MBs", "#05 ", "Fehler", false, [] { return TextError; }},
       {"MBs", "#06 ", "falsches Passwort!", false, [] { return TextWrongPassword; }},
       {"MBs", "#07 ", "Achtung!", false, [] { return TextAttention; }},
+      {"MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.", false,
+       [] { return TextBadRepeatCount; }},
       {"TimeForm", "#01 ", "0", true, [] { return Number(TimeFormat); }},
   };
   return rows;
