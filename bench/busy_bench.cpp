@@ -10,14 +10,15 @@
 #include <cstdlib>
 #include <thread>
 
-#include "bench/ProgramFolder.h"
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
+#include "tests/support/TempFolder.h"
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int busy = argc > 2 ? std::atoi(argv[2]) : 3;
-  const ProgramFolder folder;
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
   platform::testing::Boot(folder.Path());
   platform::testing::UseRealClock();
 

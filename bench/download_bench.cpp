@@ -24,10 +24,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/ProgramFolder.h"
 #include "platform/testing/testing.h"
 #include "platform/win/Windows.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/TempFolder.h"
 #include "update/Download.h"
 
 extern char** environ;
@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
   server.Route("/body", HttpResponse(200, std::string(bytes, 'z')));
   const std::string url = server.Url("/body");
 
-  const ProgramFolder folder;
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
   const std::string file = folder.File("body.bin");
   platform::testing::Boot(folder.Path());
 

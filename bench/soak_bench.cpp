@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bench/ProgramFolder.h"
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
 #include "settings/Unit3.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ long HeapInUse() {
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const ProgramFolder folder;
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
   for (const char* file : {"deu.lng", "engl.lng"}) {
     std::filesystem::copy_file(std::filesystem::path(ZUMBEL_RESOURCES) / file, folder.File(file));
   }

@@ -4,33 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/testing/testing.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-// A fresh temporary folder, removed with everything in it when the program ends normally (an
-// abort for a found fault keeps it for a look).
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
@@ -40,8 +19,9 @@ void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& t
 }  // namespace
 
 const std::string& WorkFolder() {
-  // Made before the booted program and so removed after it has shut down.
-  static const Folder folder;
+  // Removed when the program ends normally (an abort for a found fault keeps it for a look),
+  // after the booted program has shut down: it was made first.
+  static const TempDir folder("zumbel-fuzz");
   return folder.Path();
 }
 
