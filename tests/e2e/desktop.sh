@@ -139,6 +139,8 @@ images_differ() {
 # Chooses the last item of the open popup menu.
 click_last_popup_item() {
   wait_for "popup menu" popup_open
-  eval "$(xdotool getwindowgeometry --shell "$(open_popup)")"
+  local menu
+  menu=$(open_popup) || fail "the popup menu closed before its item could be chosen"
+  eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 10)) click 1
 }

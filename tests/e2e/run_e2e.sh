@@ -58,6 +58,7 @@ wait_for "the built-in alarm sound in the output" sound_played
 wait_for "the error about the missing sound file" error_box
 xdotool keydown --window "$(error_box)" Return   # the box closes on the press
 wait_for "the error box closed" bash -c '! xdotool search --onlyvisible --name "^Zumbel$"'
+xdotool keyup Return                         # a key left held down repeats into the next window
 
 click_in_main 233 289                       # Tray
 wait_for "window hidden by Tray" is_unmapped "$main_window"
