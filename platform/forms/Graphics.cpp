@@ -120,8 +120,9 @@ QColor ToQColor(TColor color) {
 }
 
 QFont ToQFont(const TFont& font) {
-  // Missing families are substituted as TApplication::Initialize sets up.
-  QFont qfont(ToQ(font.Name()));
+  // Missing families are substituted as TApplication::Initialize sets up. The substitute is
+  // named at once: a family the font database lacks costs a fontconfig search of its own first.
+  QFont qfont(QFont::substitute(ToQ(font.Name())));
   qfont.setPixelSize(font.Height());
   qfont.setBold((font.Style() & fsBold) != 0);
   qfont.setItalic((font.Style() & fsItalic) != 0);

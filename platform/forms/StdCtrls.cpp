@@ -45,19 +45,19 @@ QWidget* ParentWidget(TComponent* owner) {
 class Backdrop : public QObject {
  public:
   explicit Backdrop(QWidget* widget) : widget_(widget) {
-    QWidget* parent = widget->parentWidget();
-    if (!parent) return;  // a window paints its own background
-    widget->setAttribute(Qt::WA_OpaquePaintEvent);
-    parent->installEventFilter(this);
+    // A window paints its own background.
+    if (QWidget* parent = widget->parentWidget()) parent->installEventFilter(this);
   }
 
   void Draw(QPainter& painter) {
     QWidget* parent = widget_->parentWidget();
     if (!parent) return;
-    // The style may have marked the widget see-through as it polished it (Fusion does so for
-    // spin boxes when they are first shown).
+    // A see-through widget is drawn over its parent's drawing: so is its first drawing, and the
+    // first after the style has marked it see-through as it polished it (Fusion does so for spin
+    // boxes). Opaque from then on, it draws the picture.
     if (!widget_->testAttribute(Qt::WA_OpaquePaintEvent)) {
       widget_->setAttribute(Qt::WA_OpaquePaintEvent);
+      return;
     }
     const qreal ratio = widget_->devicePixelRatioF();
     if (picture_.isNull() || place_ != widget_->geometry() || ratio_ != ratio) {
@@ -522,14 +522,47 @@ void TComboBox::SetItem(int index, const std::string& text) {
 
 // ---- TImage
 
+namespace {
+
+// A picture read when it is first shown: a window made at start but seldom opened costs
+// nothing for its pictures until then.
+class Picture : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  void SetFile(const QString& file) {
+    file_ = file;
+    read_ = false;
+    if (isVisible()) Read();
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    Read();
+    QLabel::showEvent(event);
+  }
+
+ private:
+  void Read() {
+    if (read_) return;
+    read_ = true;
+    setPixmap(QPixmap::fromImage(platform::ReadPicture(file_)));
+  }
+
+  QString file_;
+  bool read_ = true;
+};
+
+}  // namespace
+
 TImage::TImage(TComponent* owner) : TControl(owner) {
-  auto* picture = new QLabel(ParentWidget(owner));
+  auto* picture = new Picture(ParentWidget(owner));
   picture->setAlignment(Qt::AlignCenter);
   AttachWidget(picture);
 }
 
 void TImage::LoadFromFile(const std::string& path) {
-  static_cast<QLabel*>(Widget())->setPixmap(QPixmap::fromImage(platform::ReadPicture(ToQ(path))));
+  static_cast<Picture*>(Widget())->SetFile(ToQ(path));
 }
 
 // ---- TProgressBar

@@ -144,7 +144,7 @@ class TComboBox : public TWinControl {
 class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner);
-  // Loads the picture from a Qt resource path or a file.
+  // Shows the picture in a Qt resource path or a file; it is read when the image is first shown.
   void LoadFromFile(const std::string& path);
 };
 

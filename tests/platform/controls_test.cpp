@@ -391,18 +391,34 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   form->Show();
   QApplication::processEvents();
 
-  const PaintCounter behind(group->Widget());
+  // The first change takes the pictures of what lies beneath; the next ones draw from them.
   label->SetCaption(" 06");
   spin->SetValue(6);
   QApplication::processEvents();
+  const PaintCounter behind(group->Widget());
+  label->SetCaption(" 05");
+  spin->SetValue(5);
+  QApplication::processEvents();
   EXPECT_EQ(behind.count, 0);
-  plainLabel.setText(QStringLiteral(" 06"));
-  plainSpin.setValue(6);
+  plainLabel.setText(QStringLiteral(" 05"));
+  plainSpin.setValue(5);
   const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
   // Back to see-through, the label looks the same.
   label->SetTransparent(true);
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+}
+
+TEST_F(FormLibrary, ImageIsReadWhenFirstShown) {
+  auto* image = Make<TImage>(form, {10, 10, 48, 48});
+  image->LoadFromFile(":/zumbel/zumbel-48.png");
+  auto* label = static_cast<QLabel*>(image->Widget());
+  EXPECT_TRUE(label->pixmap().isNull());
+  form->Show();
+  EXPECT_EQ(label->pixmap().size(), QSize(48, 48));
+  // Once shown, a new picture is read at once.
+  image->LoadFromFile(":/zumbel/zumbel-16.png");
+  EXPECT_EQ(label->pixmap().size(), QSize(16, 16));
 }
 
 }  // namespace
