@@ -1,9 +1,11 @@
 #include "platform/win/IniText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <memory>
 
 #include "platform/forms/AtomicFile.h"
 #include "platform/forms/Classes.h"
@@ -48,15 +50,26 @@ bool IsBlankLine(const std::string& line) {
   return Trim(line).empty();
 }
 
+struct FileCloser {
+  void operator()(const int* fd) const { ::close(*fd); }
+};
+
+// The whole file, with plain reads: a file stream would bring the streams' locale machinery, a
+// few hundred kilobytes of library pages, into every start for the settings and language files.
 bool ReadAll(const std::string& fileName, std::string& bytes) {
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  bytes = buffer.str();
-  return true;
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::unique_ptr<const int, FileCloser> closer(&fd);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
