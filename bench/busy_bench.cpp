@@ -5,24 +5,21 @@
 //
 //   bench_busy SECONDS BUSY_SECONDS
 // prints: SECONDS  BUSY_SECONDS  RING_OFFSET_MS
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <string>
+#include <cstdlib>
 #include <thread>
 
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
+#include "tests/support/TempFolder.h"
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   const int busy = argc > 2 ? std::atoi(argv[2]) : 3;
-  // A program folder of its own, so that no stray settings file changes the run.
-  std::string folder = (std::filesystem::temp_directory_path() / "zumbel-busy-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  platform::testing::Boot(folder);
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
+  platform::testing::Boot(folder.Path());
   platform::testing::UseRealClock();
 
   using Clock = std::chrono::steady_clock;
@@ -46,6 +43,5 @@ int main(int argc, char** argv) {
   const double offset = std::chrono::duration<double, std::milli>(rang - due).count();
   std::printf("%d\t%d\t%.2f\n", seconds, busy, offset);
   platform::testing::Shutdown();
-  std::filesystem::remove_all(folder);
   return 0;
 }

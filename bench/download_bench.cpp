@@ -1,11 +1,14 @@
 // Throughput of DownloadFile from a server on 127.0.0.1, beside the bare Internet calls and curl
-// on the same server and body. Prints a table of MB/s (best and median of the runs) and the
-// ratio of each median to curl's; with --tsv one line instead: the medians of curl and of
-// DownloadFile in MB/s and the blocks DownloadFile read per run, tab-separated.
+// on the same server and body. The clients take turns, one transfer each per round, so that all
+// of them see the machine as it is in that round. curl's figure is its own transfer time
+// (-w %{time_total}), without the start of its process, since DownloadFile runs in-process.
+// Prints a table of MiB/s (best and median of the runs) and the ratio of each median to curl's;
+// with --tsv one line instead: the medians of curl and of DownloadFile in MiB/s and the blocks
+// DownloadFile read per run, tab-separated.
 //
-//   download_bench [megabytes] [runs] [--tsv]      (defaults: 20 MB, 5 runs)
+//   download_bench [mebibytes] [runs] [--tsv]      (defaults: 20 MiB, 5 runs)
+#include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,24 +20,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/testing/testing.h"
 #include "platform/win/Windows.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/TempFolder.h"
 #include "update/Download.h"
 
 extern char** environ;
 
 namespace {
 
-struct Result {
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// One transfer of the body into the file: its seconds, or nothing when it failed.
+using Transfer = std::function<std::optional<double>()>;
+
+struct Client {
   const char* name;
-  std::vector<double> mbPerSecond;
-  double Best() const { return *std::max_element(mbPerSecond.begin(), mbPerSecond.end()); }
+  Transfer transfer;
+  std::vector<double> mibPerSecond;
+  double Best() const { return *std::max_element(mibPerSecond.begin(), mibPerSecond.end()); }
   double Median() const {
-    std::vector<double> sorted = mbPerSecond;
+    std::vector<double> sorted = mibPerSecond;
     std::sort(sorted.begin(), sorted.end());
     return sorted[sorted.size() / 2];
   }
@@ -46,22 +57,13 @@ std::uintmax_t FileSize(const std::string& file) {
   return error ? 0 : size;
 }
 
-// Runs the transfer `runs` times; each must leave `bytes` bytes in the file.
-Result Measure(const char* name, int runs, std::size_t bytes, const std::string& file,
-               const std::function<bool()>& transfer) {
-  Result result{name, {}};
-  for (int i = 0; i < runs; ++i) {
-    std::filesystem::remove(file);
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = transfer();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (!ok || FileSize(file) != bytes) {
-      std::fprintf(stderr, "%s: transfer failed\n", name);
-      std::exit(1);
-    }
-    result.mbPerSecond.push_back(static_cast<double>(bytes) / (1024.0 * 1024.0) / took.count());
-  }
-  return result;
+// Seconds the call takes on the monotonic clock, or nothing when it reports a failure.
+std::optional<double> Timed(const std::function<bool()>& call) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = call();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!ok) return std::nullopt;
+  return took.count();
 }
 
 // The Internet calls alone: 1024-byte reads into a plain file, no window work.
@@ -84,61 +86,109 @@ bool BareInternetCalls(const std::string& url, const std::string& file) {
   return complete;
 }
 
-bool Curl(const std::string& url, const std::string& file) {
-  const char* argv[] = {"curl",       "--silent",  "--fail", "--output",
-                        file.c_str(), url.c_str(), nullptr};
-  pid_t child = 0;
-  if (::posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    return false;
+// At most `limit` bytes of what the child writes, until it closes its end or stalls for 60 s.
+std::string ReadBounded(int fd, std::size_t limit) {
+  std::string text;
+  char buffer[256];
+  while (text.size() < limit) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 60000) != 1) break;
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
   }
+  return text;
+}
+
+// curl's own transfer time, as it reports it.
+std::optional<double> Curl(const std::string& url, const std::string& file) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  const char* argv[] = {"curl",        "--silent",      "--fail",    "--output", file.c_str(),
+                        "--write-out", "%{time_total}", url.c_str(), nullptr};
+  pid_t child = 0;
+  const bool started =
+      ::posix_spawnp(&child, "curl", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeEnds[1]);
+  const std::string seconds = started ? ReadBounded(pipeEnds[0], 64) : "";
+  ::close(pipeEnds[0]);
   int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!started || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(seconds.c_str(), &end);
+  if (end == seconds.c_str() || value <= 0) return std::nullopt;
+  return value;
+}
+
+// Each client fetches the body once per round, in turn; each transfer must leave the whole body.
+// False when one failed.
+bool Measure(std::vector<Client>& clients, int runs, std::size_t bytes, const std::string& file) {
+  for (int round = 0; round < runs; ++round) {
+    for (Client& client : clients) {
+      std::filesystem::remove(file);
+      const std::optional<double> seconds = client.transfer();
+      if (!seconds || FileSize(file) != bytes) {
+        std::fprintf(stderr, "%s: transfer failed\n", client.name);
+        return false;
+      }
+      client.mibPerSecond.push_back(static_cast<double>(bytes) / kMiB / *seconds);
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int megabytes = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int mebibytes = argc > 1 ? std::atoi(argv[1]) : 20;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   const bool tsv = argc > 3 && std::string(argv[3]) == "--tsv";
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
-  const std::size_t bytes = static_cast<std::size_t>(megabytes) * 1024 * 1024;
+  const std::size_t bytes = static_cast<std::size_t>(mebibytes) * 1024 * 1024;
   HttpServer server;
   server.Route("/body", HttpResponse(200, std::string(bytes, 'z')));
   const std::string url = server.Url("/body");
 
-  std::string folder = (std::filesystem::temp_directory_path() / "zumbel-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::string file = folder + "/body.bin";
-  platform::testing::Boot(folder);
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
+  const std::string file = folder.File("body.bin");
+  platform::testing::Boot(folder.Path());
 
-  std::vector<Result> results;
-  results.push_back(Measure("curl", runs, bytes, file, [&] { return Curl(url, file); }));
-  results.push_back(Measure("Internet calls (1024-byte reads)", runs, bytes, file,
-                            [&] { return BareInternetCalls(url, file); }));
-  results.push_back(
-      Measure("DownloadFile", runs, bytes, file, [&] { return DownloadFile(url, file); }));
+  std::vector<Client> clients{
+      {"curl (its own transfer time)", [&] { return Curl(url, file); }, {}},
+      {"Internet calls (1024-byte reads)",
+       [&] { return Timed([&] { return BareInternetCalls(url, file); }); },
+       {}},
+      {"DownloadFile", [&] { return Timed([&] { return DownloadFile(url, file); }); }, {}},
+  };
+  const bool measured = Measure(clients, runs, bytes, file);
   const int blocksPerRun = DownloadedBlocks / runs;
-
   platform::testing::Shutdown();
-  std::filesystem::remove_all(folder);
+  if (!measured) return 1;
 
+  const Client& curl = clients.front();
   if (tsv) {
-    std::printf("%.1f\t%.1f\t%d\n", results.front().Median(), results.back().Median(),
-                blocksPerRun);
+    std::printf("%.1f\t%.1f\t%d\n", curl.Median(), clients.back().Median(), blocksPerRun);
     return 0;
   }
-  std::printf("%d MB body from 127.0.0.1, %d runs each\n\n", megabytes, runs);
-  std::printf("| %-32s | %10s | %12s | %14s |\n", "client", "best MB/s", "median MB/s",
+  std::printf("%d MiB body from 127.0.0.1, %d runs each, taking turns\n\n", mebibytes, runs);
+  std::printf("| %-32s | %11s | %13s | %14s |\n", "client", "best MiB/s", "median MiB/s",
               "median vs curl");
-  std::printf("|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(14, '-').c_str(), std::string(16, '-').c_str());
-  const double curl = results.front().Median();
-  for (const Result& result : results) {
-    std::printf("| %-32s | %10.1f | %12.1f | %13.2fx |\n", result.name, result.Best(),
-                result.Median(), result.Median() / curl);
+  std::printf("|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(13, '-').c_str(),
+              std::string(15, '-').c_str(), std::string(16, '-').c_str());
+  for (const Client& client : clients) {
+    std::printf("| %-32s | %11.1f | %13.1f | %13.2fx |\n", client.name, client.Best(),
+                client.Median(), client.Median() / curl.Median());
   }
   std::printf("\nDownloadFile read %d blocks per run.\n", blocksPerRun);
   return 0;

@@ -19,6 +19,7 @@
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
 #include "settings/Unit3.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -42,13 +43,12 @@ long HeapInUse() {
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const auto folder = std::filesystem::temp_directory_path() / "zumbel-soak";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
   for (const char* file : {"deu.lng", "engl.lng"}) {
-    std::filesystem::copy_file(std::filesystem::path(ZUMBEL_RESOURCES) / file, folder / file);
+    std::filesystem::copy_file(std::filesystem::path(ZUMBEL_RESOURCES) / file, folder.File(file));
   }
-  platform::testing::Boot(folder.string());
+  platform::testing::Boot(folder.Path());
   // The services the program runs with, not the recording ones, whose records would grow.
   platform::testing::RestoreRealServices();
 
@@ -74,6 +74,5 @@ int main(int argc, char** argv) {
   const long growth = HeapInUse() - first;
   std::printf("growth after the first 1000 ticks: %ld bytes\n", growth);
   platform::testing::Shutdown();
-  std::filesystem::remove_all(folder);
   return 0;
 }

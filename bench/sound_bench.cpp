@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/testing/testing.h"
 #include "platform/win/Services.h"
 #include "settings/Unit3.h"
+#include "tests/support/TempFolder.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc % 2 != 0) {
@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = std::atoi(argv[1]);
-  const std::string folder = std::filesystem::temp_directory_path().string();
-  platform::testing::Boot(folder);
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
+  platform::testing::Boot(folder.Path());
   // The recording services stand in for everything but the sound output.
   platform::Services().media = std::move(platform::RealServices().media);
 

@@ -6,15 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "core/Unit1.h"
 #include "platform/testing/testing.h"
+#include "tests/support/TempFolder.h"
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::atoi(argv[1]) : 600;
-  platform::testing::Boot(std::filesystem::temp_directory_path().string());
+  // A program folder of its own: no file left in the temporary folder changes the run.
+  const TempDir folder("zumbel-bench");
+  platform::testing::Boot(folder.Path());
   platform::testing::UseRealClock();
 
   using Clock = std::chrono::steady_clock;

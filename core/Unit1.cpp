@@ -82,6 +82,9 @@ void TForm1::CreateDisplay() {
   SEC = Make<TLabel>(Timer, {205, 8, 45, 36}, " 00");
   Head->Font()->Set("Arial", 24, fsBold | fsUnderline, clMaroon);
   SetFonts("Arial", 32, 0, clWindowText, Tage, HOU, MIN, SEC);
+  // The display changes every second: opaque fields spare the group box beneath a repaint.
+  for (TLabel* field : {Tage, HOU, MIN, SEC})
+    field->SetTransparent(false);
 }
 
 void TForm1::CreateButtons() {

@@ -24,6 +24,10 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The font of a form and of the controls that keep their parent's.
+constexpr const char* kFormFontName = "MS Sans Serif";
+constexpr int kFormFontHeight = 11;
+
 // The top-level window of a form: it reports closing and minimizing to the form library.
 class FormWindow : public QWidget {
  public:
@@ -65,7 +69,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Imp
   SetTabStop(false);
   SetBorderStyle(bsSingle);
   SetColor(clBtnFace);
-  Font()->Set("MS Sans Serif", 11);
+  Font()->Set(kFormFontName, kFormFontHeight);
 }
 
 TForm::~TForm() {
@@ -170,7 +174,13 @@ void TForm::FocusFirstControl() {
   if (frame->focusWidget()) return;
   for (QWidget* next = frame->nextInFocusChain(); next && next != frame;
        next = next->nextInFocusChain()) {
-    if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(frame)) {
+    // The editor inside a spin box hands the focus to its box, so the box's tab stop counts.
+    const QWidget* taker = next;
+    while (taker->focusProxy())
+      taker = taker->focusProxy();
+    const bool tabStop =
+        (next->focusPolicy() & Qt::TabFocus) && (taker->focusPolicy() & Qt::TabFocus);
+    if (tabStop && next->isEnabled() && next->isVisibleTo(frame)) {
       next->setFocus(Qt::TabFocusReason);
       return;
     }
@@ -232,6 +242,12 @@ void TApplication::Initialize() {
   // inside its control, where the wider default sans would cut some.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  // The forms' font for the application too, before the first control exists: a control
+  // measures with the application's font until its form's font reaches it, and a font of its
+  // own would be one more to load. The menus and message boxes that open on their own use it.
+  TFont formFont;
+  formFont.Set(kFormFontName, kFormFontHeight);
+  QApplication::setFont(platform::ToQFont(formFont));
 }
 
 void TApplication::SetToolkitLanguage(const std::string& language) {

@@ -1,7 +1,10 @@
 #include "platform/forms/Graphics.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 
 #include <map>
 
@@ -76,7 +79,7 @@ void TIcon::Assign(const TIcon& other) {
 void TIcon::LoadFromFiles(std::initializer_list<const char*> files) {
   QIcon image;
   for (const char* file : files)
-    image.addFile(QString::fromUtf8(file));
+    image.addPixmap(QPixmap::fromImage(platform::ReadPicture(QString::fromUtf8(file))));
   Release(handle_);
   handle_ = reinterpret_cast<HICON>(nextIcon++);
   IconTable()[handle_] = IconEntry{image, 1};
@@ -88,6 +91,27 @@ bool TIcon::Empty() const {
 
 namespace platform {
 
+namespace {
+
+// Decoded as the format the name ends with. Without a format the image reader asks every
+// format plugin (and so loads it) whether it can read the file.
+QImage DecodePicture(const QString& path) {
+  QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+}  // namespace
+
+QImage ReadPicture(const QString& path) {
+  if (!path.startsWith(QLatin1String(":/"))) return DecodePicture(path);
+  // The pictures built into the program never change: each is decoded once per run.
+  static std::map<QString, QImage> decoded;
+  const auto it = decoded.find(path);
+  if (it != decoded.end()) return it->second;
+  return decoded[path] = DecodePicture(path);
+}
+
 QColor ToQColor(TColor color) {
   if (color == clWindowText) return QApplication::palette().color(QPalette::WindowText);
   if (color == clBtnFace) return QApplication::palette().color(QPalette::Window);
@@ -96,8 +120,9 @@ QColor ToQColor(TColor color) {
 }
 
 QFont ToQFont(const TFont& font) {
-  // Missing families are substituted as TApplication::Initialize sets up.
-  QFont qfont(ToQ(font.Name()));
+  // Missing families are substituted as TApplication::Initialize sets up. The substitute is
+  // named at once: a family the font database lacks costs a fontconfig search of its own first.
+  QFont qfont(QFont::substitute(ToQ(font.Name())));
   qfont.setPixelSize(font.Height());
   qfont.setBold((font.Style() & fsBold) != 0);
   qfont.setItalic((font.Style() & fsItalic) != 0);

@@ -64,7 +64,8 @@ class TIcon {
 
   // Takes over the image of another icon.
   void Assign(const TIcon& other);
-  // Loads every image file of the list (Qt resource paths or files) as sizes of this icon.
+  // Loads every image file of the list (Qt resource paths or files) as sizes of this icon, each
+  // decoded as the format its name ends with.
   void LoadFromFiles(std::initializer_list<const char*> files);
   bool Empty() const;
   HICON Handle() const { return handle_; }

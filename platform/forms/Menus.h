@@ -66,7 +66,7 @@ class TPopupMenu : public TComponent {
   const std::vector<TMenuItem*>& Items() const { return items_; }
 
   // Opens the menu at the screen point and returns at once; the menu closes on a choice or a
-  // click elsewhere.
+  // click elsewhere. The window system is told that its window is a popup menu.
   void Popup(int x, int y);
   // Whether the menu is open.
   bool Showing() const;

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 #include <string>
@@ -22,6 +23,10 @@ inline std::string FromQ(const QString& text) {
 // A colour; system colours map to the palette roles they name.
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
+
+// The picture in the file, decoded as the format its name ends with; a null image when it
+// cannot be read.
+QImage ReadPicture(const QString& path);
 
 // The image behind an icon handle; a null icon for an unknown handle.
 QIcon IconImage(HICON handle);

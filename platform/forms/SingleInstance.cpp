@@ -1,13 +1,22 @@
 #include "platform/forms/SingleInstance.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 #include "platform/forms/Classes.h"
 #include "platform/forms/QtBridge.h"
@@ -18,8 +27,10 @@ namespace {
 
 // Every wait on the other program is bounded: a program that hangs must not hang this start.
 constexpr int kWaitMs = 2000;
-const QByteArray kShow = "show\n";
-const QByteArray kShown = "shown\n";
+constexpr char kShow[] = "show\n";
+constexpr char kShown[] = "shown\n";
+constexpr std::size_t kShowSize = sizeof kShow - 1;
+constexpr std::size_t kShownSize = sizeof kShown - 1;
 
 // The display this start would open its windows on: X11's $DISPLAY, Wayland's socket name.
 QString DisplayName() {
@@ -36,10 +47,56 @@ QString DisplayName() {
   return display;
 }
 
+// A socket descriptor closed with its owner.
+class Socket {
+ public:
+  explicit Socket(int fd = -1) : fd_(fd) {}
+  ~Socket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The socket's address; false when the path does not fit.
+bool Address(const std::string& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Waits until the socket is ready for `events` or the deadline has passed.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd, events, 0};
+    const int n = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
 }  // namespace
 
+// The listening socket and the callers not yet answered, each watched by the event loop.
 struct SingleInstance::Server {
-  QLocalServer listener;
+  std::unique_ptr<Socket> listener;
+  std::unique_ptr<QSocketNotifier> incoming;
+  struct Caller {
+    std::unique_ptr<Socket> socket;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::string request;
+  };
+  std::map<int, Caller> callers;
 };
 
 SingleInstance::SingleInstance(const std::string& name, std::function<void()> show)
@@ -59,47 +116,95 @@ SingleInstance::SingleInstance(const std::string& name, std::function<void()> sh
   if (!anotherRuns_) Listen();
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  if (server_) ::unlink(path_.c_str());
+}
 
 bool SingleInstance::AskRunning() const {
-  QLocalSocket socket;
-  socket.connectToServer(ToQ(path_));
-  if (!socket.waitForConnected(kWaitMs)) return false;
-  socket.write(kShow);
-  if (!socket.waitForBytesWritten(kWaitMs)) return false;
+  sockaddr_un address{};
+  if (!Address(path_, address)) return false;
+  const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket.Valid()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A full backlog makes a local connect wait like a remote one.
+    if (errno != EAGAIN && errno != EINPROGRESS) return false;
+    if (!WaitFor(socket.Get(), POLLOUT, deadline)) return false;
+  }
+  std::size_t sent = 0;
+  while (sent < kShowSize) {
+    if (!WaitFor(socket.Get(), POLLOUT, deadline)) return false;
+    const ssize_t n = ::send(socket.Get(), kShow + sent, kShowSize - sent, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
   // The running program answers once it took the wish; one that does not is not running.
-  QByteArray answer;
-  while (answer.size() < kShown.size() && socket.waitForReadyRead(kWaitMs)) {
-    answer += socket.read(kShown.size() - answer.size());
+  std::string answer;
+  char buffer[kShownSize];
+  while (answer.size() < kShownSize) {
+    if (!WaitFor(socket.Get(), POLLIN, deadline)) return false;
+    const ssize_t n = ::recv(socket.Get(), buffer, kShownSize - answer.size(), 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    answer.append(buffer, static_cast<std::size_t>(n));
   }
   return answer == kShown;
 }
 
 void SingleInstance::Listen() {
-  server_ = std::make_unique<Server>();
-  QLocalServer& listener = server_->listener;
-  listener.setSocketOptions(QLocalServer::UserAccessOption);
-  // Nobody answered, so a socket file still there was left by a program that was killed.
-  QLocalServer::removeServer(ToQ(path_));
-  if (!listener.listen(ToQ(path_))) {
-    std::fprintf(stderr, "cannot listen on %s: %s\n", path_.c_str(),
-                 listener.errorString().toLocal8Bit().constData());
-    server_.reset();
+  sockaddr_un address{};
+  if (!Address(path_, address)) {
+    std::fprintf(stderr, "cannot listen on %s: the path is too long\n", path_.c_str());
     return;
   }
-  QObject::connect(&listener, &QLocalServer::newConnection, &listener, [this] {
-    while (QLocalSocket* caller = server_->listener.nextPendingConnection()) {
-      QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
-      QObject::connect(caller, &QLocalSocket::readyRead, caller, [this, caller] {
-        // Reads no more than the one request it understands.
-        if (caller->bytesAvailable() < kShow.size()) return;
-        const bool wish = caller->read(kShow.size()) == kShow;
-        if (wish) caller->write(kShown);
-        caller->disconnectFromServer();
-        if (wish) QTimer::singleShot(0, &server_->listener, [this] { Dispatch(show_); });
-      });
+  auto listener =
+      std::make_unique<Socket>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  // Nobody answered, so a socket file still there was left by a program that was killed.
+  ::unlink(path_.c_str());
+  // Only the user may connect; nobody can before listen() anyway.
+  const bool listening =
+      listener->Valid() &&
+      ::bind(listener->Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::chmod(path_.c_str(), S_IRUSR | S_IWUSR) == 0 && ::listen(listener->Get(), 8) == 0;
+  if (!listening) {
+    std::fprintf(stderr, "cannot listen on %s: %s\n", path_.c_str(), std::strerror(errno));
+    return;
+  }
+  server_ = std::make_unique<Server>();
+  server_->incoming = std::make_unique<QSocketNotifier>(listener->Get(), QSocketNotifier::Read);
+  server_->listener = std::move(listener);
+  QObject::connect(server_->incoming.get(), &QSocketNotifier::activated, [this] {
+    for (;;) {
+      const int fd =
+          ::accept4(server_->listener->Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) return;
+      Server::Caller& caller = server_->callers[fd];
+      caller.socket = std::make_unique<Socket>(fd);
+      caller.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(caller.readable.get(), &QSocketNotifier::activated,
+                       [this, fd] { Answer(fd); });
     }
   });
+}
+
+// Reads no more than the one request it understands, answers it and hangs up.
+void SingleInstance::Answer(int fd) {
+  const auto found = server_->callers.find(fd);
+  if (found == server_->callers.end()) return;
+  Server::Caller& caller = found->second;
+  char buffer[kShowSize];
+  const ssize_t n = ::recv(fd, buffer, kShowSize - caller.request.size(), 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n > 0) caller.request.append(buffer, static_cast<std::size_t>(n));
+  if (n > 0 && caller.request.size() < kShowSize) return;
+  const bool wish = caller.request == kShow;
+  if (wish) ::send(fd, kShown, kShownSize, MSG_NOSIGNAL);
+  // The notifier is inside its own signal: it goes with the next turn of the event loop.
+  caller.readable->setEnabled(false);
+  caller.readable.release()->deleteLater();
+  server_->callers.erase(found);
+  if (wish) QTimer::singleShot(0, server_->incoming.get(), [this] { Dispatch(show_); });
 }
 
 }  // namespace platform

@@ -30,6 +30,7 @@ class SingleInstance {
   struct Server;
   bool AskRunning() const;
   void Listen();
+  void Answer(int caller);
 
   std::string path_;
   bool anotherRuns_ = false;

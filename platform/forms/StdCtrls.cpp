@@ -15,11 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionGroupBox>
+#include <QStaticText>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <memory>
+#include <optional>
 
 #include "platform/forms/QtBridge.h"
 #include "platform/forms/SysUtils.h"
@@ -34,35 +37,120 @@ QWidget* ParentWidget(TComponent* owner) {
   return parent ? parent->ClientWidget() : nullptr;
 }
 
+// What lies beneath a widget that is marked opaque though its drawing leaves parts of its box
+// uncovered (the space around a text, the corners of a rounded frame): a picture of its
+// parent's drawing there, taken when first needed and again after the parent has been drawn
+// anew there or the widget has moved. The widget draws it first; Qt then need not draw the parent
+// under the widget each time the widget changes.
+class Backdrop : public QObject {
+ public:
+  explicit Backdrop(QWidget* widget) : widget_(widget) {
+    // A window paints its own background.
+    if (QWidget* parent = widget->parentWidget()) parent->installEventFilter(this);
+  }
+
+  void Draw(QPainter& painter) {
+    QWidget* parent = widget_->parentWidget();
+    if (!parent) return;
+    // A see-through widget is drawn over its parent's drawing: so is its first drawing, and the
+    // first after the style has marked it see-through as it polished it (Fusion does so for spin
+    // boxes). Opaque from then on, it draws the picture.
+    if (!widget_->testAttribute(Qt::WA_OpaquePaintEvent)) {
+      widget_->setAttribute(Qt::WA_OpaquePaintEvent);
+      return;
+    }
+    const qreal ratio = widget_->devicePixelRatioF();
+    if (picture_.isNull() || place_ != widget_->geometry() || ratio_ != ratio) {
+      QPixmap picture(widget_->size() * ratio);
+      picture.setDevicePixelRatio(ratio);
+      taking_ = true;
+      parent->render(&picture, QPoint(), QRegion(widget_->geometry()),
+                     QWidget::DrawWindowBackground);
+      taking_ = false;
+      picture_ = picture;
+      place_ = widget_->geometry();
+      ratio_ = ratio;
+    }
+    painter.drawPixmap(0, 0, picture_);
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::Paint || taking_) return false;
+    if (static_cast<QPaintEvent*>(event)->region().intersects(widget_->geometry())) {
+      picture_ = QPixmap();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  QPixmap picture_;
+  QRect place_;
+  qreal ratio_ = 0;
+  bool taking_ = false;
+};
+
 }  // namespace
 
 // ---- TLabel
 
 namespace {
 
-// A label that reports a click of the left mouse button released over it, and measures its
-// text cheaply.
+// A label that reports a click of the left mouse button released over it, and measures and
+// draws its text cheaply. Captions change after every block of a download and every second of
+// a countdown, mostly to texts shown before: each text is measured once, laid out once when it
+// is first drawn, and drawn from that layout whenever it is shown again.
 class ClickableLabel : public QLabel {
  public:
   ClickableLabel(QWidget* parent, TControl* control)
       : QLabel(parent), control_(control), metrics_(font()) {}
 
   // What sizeHint() answers for plain, unwrapped text without margin, indent or frame (every
-  // label of the form library), in one measurement with metrics kept until the font changes;
-  // QLabel's own hint measures the text three times with fresh metrics. Captions change after
-  // every block of a download, so this is worth it.
-  QSize TextSize() const {
+  // label of the form library); QLabel's own hint measures the text three times with fresh
+  // metrics.
+  QSize TextSize() {
     const QMargins margins = contentsMargins();
-    const int flags = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    const QRect box(0, 0, 2000 - margins.left() - margins.right(), 2000);
-    const QSize text = metrics_.boundingRect(box, flags, this->text()).size();
-    return text.grownBy(margins).expandedTo(minimumSize());
+    return Prepared().size.grownBy(margins).expandedTo(minimumSize());
+  }
+
+  void SetOpaque(bool opaque) {
+    if (opaque == (backdrop_ != nullptr)) return;
+    if (opaque) {
+      backdrop_ = std::make_unique<Backdrop>(this);
+    } else {
+      backdrop_.reset();
+      setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    update();
   }
 
  protected:
   void changeEvent(QEvent* event) override {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) metrics_ = QFontMetrics(font());
+    if (event->type() == QEvent::FontChange) {
+      metrics_ = QFontMetrics(font());
+      prepared_.clear();
+    }
+  }
+
+  // A single line of left-to-right text drawn as QLabel draws it (the style's item text at the
+  // aligned place, in the foreground colour), from the layout prepared for it. Anything else
+  // (several lines, right-to-left text, lines through or under the text, a disabled label) is
+  // QLabel's to draw.
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    if (backdrop_) backdrop_->Draw(painter);
+    if (!DrawsItself()) {
+      painter.end();
+      QLabel::paintEvent(event);
+      return;
+    }
+    PreparedText& prepared = Prepared();
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+    const QRect place = QStyle::alignedRect(Qt::LeftToRight, align, prepared.size, contentsRect());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawStaticText(place.topLeft(), Layout(prepared));
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -73,8 +161,49 @@ class ClickableLabel : public QLabel {
   }
 
  private:
+  bool DrawsItself() const {
+    const QString& caption = text();
+    const QFont& look = font();
+    const bool decorated = look.underline() || look.strikeOut() || look.overline();
+    return isEnabled() && !decorated && frameWidth() == 0 && margin() == 0 && indent() <= 0 &&
+           !caption.contains(QLatin1Char('\n')) && !caption.contains(QLatin1Char('\t')) &&
+           !caption.isRightToLeft();
+  }
+
+  struct PreparedText {
+    QSize size;                         // as QLabel measures it
+    std::optional<QStaticText> layout;  // made when the text is first drawn
+  };
+
+  // What is kept of the caption, measured when the text is first set. Texts come and go (a
+  // download counts its blocks), so the store is emptied when it is full.
+  PreparedText& Prepared() {
+    constexpr qsizetype kMostTexts = 128;
+    const QString& caption = text();
+    const auto found = prepared_.find(caption);
+    if (found != prepared_.end()) return *found;
+    if (prepared_.size() >= kMostTexts) prepared_.clear();
+    const int flags = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const QMargins margins = contentsMargins();
+    const QRect box(0, 0, 2000 - margins.left() - margins.right(), 2000);
+    return *prepared_.insert(caption, {metrics_.boundingRect(box, flags, caption).size(), {}});
+  }
+
+  const QStaticText& Layout(PreparedText& prepared) {
+    if (prepared.layout) return *prepared.layout;
+    QStaticText layout(text());
+    layout.setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.prepare(QTransform(), font());
+    return prepared.layout.emplace(layout);
+  }
+
   TControl* control_;
   QFontMetrics metrics_;
+  QHash<QString, PreparedText> prepared_;
+  std::unique_ptr<Backdrop> backdrop_;  // when drawn opaque
 };
 
 }  // namespace
@@ -84,6 +213,10 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   AttachWidget(label);
+}
+
+void TLabel::SetTransparent(bool transparent) {
+  static_cast<ClickableLabel*>(Widget())->SetOpaque(!transparent);
 }
 
 void TLabel::CaptionChanged() {
@@ -179,57 +312,8 @@ void TRadioButton::CaptionChanged() {
 
 // ---- TGroupBox, TPanel
 
-namespace {
-
-// A group box that keeps its drawing. The controls inside it are see-through, so a caption or a
-// field that changes every second makes the box under it paint again; the style's frame and
-// title cost far more than copying them from a picture drawn once for the box as it stands.
-class KeptGroupBox : public QGroupBox {
- public:
-  using QGroupBox::QGroupBox;
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QStyleOptionGroupBox option;
-    initStyleOption(&option);
-    const qreal ratio = devicePixelRatioF();
-    const Look look{option.rect.size(), option.state, option.text, palette().cacheKey(),
-                    font().key(),       ratio,        style()};
-    if (look != look_ || picture_.isNull()) {
-      picture_ = QPixmap(option.rect.size() * ratio);
-      picture_.setDevicePixelRatio(ratio);
-      picture_.fill(Qt::transparent);
-      QPainter painter(&picture_);
-      painter.setFont(font());
-      painter.setLayoutDirection(layoutDirection());
-      style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
-      look_ = look;
-    }
-    QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawPixmap(area, picture_, QRectF(area.topLeft() * ratio, QSizeF(area.size()) * ratio));
-  }
-
- private:
-  // Everything the drawing depends on.
-  struct Look {
-    QSize size;
-    QStyle::State state;
-    QString title;
-    qint64 palette = 0;
-    QString font;
-    qreal ratio = 0;
-    const QStyle* style = nullptr;
-    bool operator==(const Look&) const = default;
-  };
-  Look look_;
-  QPixmap picture_;
-};
-
-}  // namespace
-
 TGroupBox::TGroupBox(TComponent* owner) : TWinControl(owner) {
-  AttachWidget(new KeptGroupBox(ParentWidget(owner)));
+  AttachWidget(new QGroupBox(ParentWidget(owner)));
   SetTabStop(false);
 }
 
@@ -438,14 +522,47 @@ void TComboBox::SetItem(int index, const std::string& text) {
 
 // ---- TImage
 
+namespace {
+
+// A picture read when it is first shown: a window made at start but seldom opened costs
+// nothing for its pictures until then.
+class Picture : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  void SetFile(const QString& file) {
+    file_ = file;
+    read_ = false;
+    if (isVisible()) Read();
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    Read();
+    QLabel::showEvent(event);
+  }
+
+ private:
+  void Read() {
+    if (read_) return;
+    read_ = true;
+    setPixmap(QPixmap::fromImage(platform::ReadPicture(file_)));
+  }
+
+  QString file_;
+  bool read_ = true;
+};
+
+}  // namespace
+
 TImage::TImage(TComponent* owner) : TControl(owner) {
-  auto* picture = new QLabel(ParentWidget(owner));
+  auto* picture = new Picture(ParentWidget(owner));
   picture->setAlignment(Qt::AlignCenter);
   AttachWidget(picture);
 }
 
 void TImage::LoadFromFile(const std::string& path) {
-  static_cast<QLabel*>(Widget())->setPixmap(QPixmap(ToQ(path)));
+  static_cast<Picture*>(Widget())->SetFile(ToQ(path));
 }
 
 // ---- TProgressBar
@@ -499,6 +616,7 @@ class SpinBox : public QAbstractSpinBox {
   void fixup(QString& /*input*/) const override {}
   void stepBy(int steps) override { spin_->SetValue(spin_->Value() + steps * spin_->Increment()); }
   void SetEditable(bool editable) { lineEdit()->setReadOnly(!editable); }
+  QLineEdit* Editor() const { return lineEdit(); }
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
@@ -508,8 +626,19 @@ class SpinBox : public QAbstractSpinBox {
     spin_->Value();
   }
 
+  // Drawn opaque, as a windowed control is: a new value repaints the box alone, not the group
+  // box or form beneath its rounded corners.
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      backdrop_.Draw(painter);
+    }
+    QAbstractSpinBox::paintEvent(event);
+  }
+
  private:
   TSpinEdit* spin_;
+  Backdrop backdrop_{this};
 };
 
 }  // namespace
@@ -551,8 +680,7 @@ std::string TSpinEdit::Text() const {
 }
 
 void TSpinEdit::SetText(const std::string& text) {
-  auto* box = static_cast<SpinBox*>(Widget());
-  box->findChild<QLineEdit*>()->setText(ToQ(text));
+  static_cast<SpinBox*>(Widget())->Editor()->setText(ToQ(text));
 }
 
 // ---- TPageControl, TTabSheet

@@ -11,6 +11,10 @@
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
+  // A see-through label (as made) lets its parent draw behind the text; an opaque one draws what
+  // lies behind it from a picture of its parent, so that a change of its text repaints the label
+  // alone. Both look the same.
+  void SetTransparent(bool transparent);
 
  protected:
   void CaptionChanged() override;
@@ -140,7 +144,7 @@ class TComboBox : public TWinControl {
 class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner);
-  // Loads the picture from a Qt resource path or a file.
+  // Shows the picture in a Qt resource path or a file; it is read when the image is first shown.
   void LoadFromFile(const std::string& path);
 };
 
@@ -173,6 +177,7 @@ class TProgressBar : public TWinControl {
 // - SetValue stores the nearer bound for a value outside [MinValue, MaxValue].
 // - Changing a bound leaves the text as it is.
 // - With EditorEnabled off nothing can be typed; the buttons still step.
+// - It draws its whole box, as a windowed control does: a new value repaints the field alone.
 class TSpinEdit : public TWinControl {
  public:
   explicit TSpinEdit(TComponent* owner);

@@ -1,10 +1,8 @@
 #include "platform/forms/WebBrowser.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -13,6 +11,7 @@
 
 #include "platform/forms/QtBridge.h"
 #include "platform/forms/SysUtils.h"
+#include "platform/win/NetworkModule.h"
 
 namespace {
 
@@ -27,8 +26,7 @@ bool SameHost(const QUrl& a, const QUrl& b) {
 
 // The page's text: in the character set that the answer or the page names, otherwise UTF-8
 // when the bytes are valid UTF-8 and Windows-1252 when not.
-QString DecodePage(const QNetworkReply& reply, const QByteArray& bytes) {
-  const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+QString DecodePage(const QString& type, const QByteArray& bytes) {
   const qsizetype at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
   if (at >= 0) {
     const QByteArray charset = type.mid(at + 8).trimmed().remove(QLatin1Char('"')).toLatin1();
@@ -42,17 +40,6 @@ QString DecodePage(const QNetworkReply& reply, const QByteArray& bytes) {
     return QStringDecoder(*named).decode(bytes);
   }
   return platform::ToQ(platform::DecodeText(raw));
-}
-
-// What went wrong with a finished answer; empty when it arrived.
-QString LoadError(const QNetworkReply& reply) {
-  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status >= 300) {
-    const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
-  }
-  if (reply.error() != QNetworkReply::NoError) return reply.errorString();
-  return {};
 }
 
 QString TooLarge(const QUrl& url) {
@@ -82,15 +69,12 @@ constexpr std::size_t kMaxResources = 64;
 
 }  // namespace
 
-// The transfers of the page shown. Each navigation starts a new generation; answers of an
-// earlier one are dropped.
+// The transfers of the page shown. Each navigation abandons those of the page before.
 struct TWebBrowser::Impl {
   TWebBrowser* control = nullptr;
   PageView* view = nullptr;
-  QNetworkAccessManager* network = nullptr;  // owned by the view
-  unsigned generation = 0;
-  QPointer<QNetworkReply> loading;
-  std::vector<QPointer<QNetworkReply>> fetching;
+  // Made with the first page load, which loads the network module.
+  std::unique_ptr<platform::PageLoader> loader;
   // The address navigated to: its host is the only one resources come from.
   QUrl origin;
   QString page;  // the page shown, laid out again when a resource arrives
@@ -98,16 +82,8 @@ struct TWebBrowser::Impl {
   std::set<QUrl> requested;
   std::vector<std::string> loaded;
 
-  // Stops every transfer; their answers are dropped.
   void Abandon() {
-    ++generation;
-    std::vector<QPointer<QNetworkReply>> replies = std::move(fetching);
-    fetching.clear();
-    replies.push_back(loading);
-    loading.clear();
-    for (const auto& reply : replies) {
-      if (reply) reply->abort();
-    }
+    if (loader) loader->Abandon();
   }
 
   void Fail(const QString& error) {
@@ -115,46 +91,34 @@ struct TWebBrowser::Impl {
     control->ShowError(platform::FromQ(error));
   }
 
-  // Starts a GET that calls `done` with the finished answer, unless a later navigation has
-  // abandoned it or it grew past the limit.
-  QNetworkReply* Fetch(const QUrl& url, std::function<void(QNetworkReply&)> done) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = network->get(request);
-    // Qt stops reading once this much is unread, so no more than the limit is ever held.
-    reply->setReadBufferSize(kLimit + 1);
-    const unsigned current = generation;
-    // Redirects stay on the host, on http or https, and never lead from https down to http.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [this, reply](const QUrl& target) {
-      const bool downgrade = reply->url().scheme() == QLatin1String("https") &&
-                             target.scheme() != QLatin1String("https");
-      if (IsWebAddress(target) && SameHost(target, origin) && !downgrade) {
-        emit reply->redirectAllowed();
-      } else {
-        reply->abort();
-      }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply, current] {
-      if (current == generation && reply->bytesAvailable() > kLimit) Fail(TooLarge(reply->url()));
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [this, reply, current, done = std::move(done)] {
-                       reply->deleteLater();
-                       if (current == generation) done(*reply);
-                     });
-    return reply;
+  // Redirects stay on the host, on http or https, and never lead from https down to http.
+  bool MayFollow(const QUrl& from, const QUrl& to) const {
+    const bool downgrade =
+        from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
+    return IsWebAddress(to) && SameHost(to, origin) && !downgrade;
   }
 
-  void PageArrived(QNetworkReply& reply) {
-    loading.clear();
-    const QString error = LoadError(reply);
-    if (!error.isEmpty()) {
-      Fail(error);
-      return;
-    }
-    page = DecodePage(reply, reply.readAll());
-    view->document()->setBaseUrl(reply.url());
+  // Starts a GET that calls `done` with the answer that arrived; an answer past the limit shows
+  // the error page instead.
+  void Fetch(const QUrl& url, bool isPage, std::function<void(const platform::PageAnswer&)> done) {
+    loader->Fetch(
+        url, kLimit, [this](const QUrl& from, const QUrl& to) { return MayFollow(from, to); },
+        [this, isPage, done = std::move(done)](const platform::PageAnswer& answer) {
+          if (answer.tooLarge) {
+            Fail(TooLarge(answer.url));
+            return;
+          }
+          if (!answer.error.isEmpty()) {
+            if (isPage) Fail(answer.error);
+            return;
+          }
+          done(answer);
+        });
+  }
+
+  void PageArrived(const platform::PageAnswer& answer) {
+    page = DecodePage(answer.contentType, answer.body);
+    view->document()->setBaseUrl(answer.url);
     Show();
   }
 
@@ -164,29 +128,20 @@ struct TWebBrowser::Impl {
     view->document()->size();
   }
 
-  bool Busy() const {
-    if (loading) return true;
-    for (const auto& reply : fetching) {
-      if (reply && !reply->isFinished()) return true;
-    }
-    return false;
-  }
-
   // What the page gets for a resource: its bytes once they are here. The first request of an
   // http or https address on the page's host starts fetching it; nothing else is ever fetched.
   QByteArray Resource(const QUrl& url) {
     const auto found = resources.find(url);
     if (found != resources.end()) return found->second;
     const bool allowed =
-        IsWebAddress(url) && SameHost(url, origin) && requested.size() < kMaxResources;
+        loader && IsWebAddress(url) && SameHost(url, origin) && requested.size() < kMaxResources;
     if (!allowed || !requested.insert(url).second) return {};
-    fetching.emplace_back(Fetch(url, [this, url](QNetworkReply& reply) {
-      if (!LoadError(reply).isEmpty()) return;
-      resources[url] = reply.readAll();
+    Fetch(url, false, [this, url](const platform::PageAnswer& answer) {
+      resources[url] = answer.body;
       loaded.push_back(platform::FromQ(url.toString()));
       // Laid out again, the page takes what has arrived.
       Show();
-    }));
+    });
     return {};
   }
 };
@@ -197,17 +152,16 @@ TWebBrowser::TWebBrowser(TComponent* owner) : TWinControl(owner), impl_(std::mak
   impl_->view = new PageView(parent ? parent->ClientWidget() : nullptr,
                              [this](const QUrl& url) { return impl_->Resource(url); });
   impl_->view->setOpenLinks(false);
-  impl_->network = new QNetworkAccessManager(impl_->view);
   AttachWidget(impl_->view);
 }
 
 TWebBrowser::~TWebBrowser() {
   // The answers must not reach a control that is going away.
-  impl_->Abandon();
+  impl_->loader.reset();
 }
 
 bool TWebBrowser::Busy() const {
-  return impl_->Busy();
+  return impl_->loader && impl_->loader->Busy();
 }
 
 std::string TWebBrowser::PlainText() const {
@@ -231,7 +185,16 @@ void TWebBrowser::Navigate(const std::string& url) {
     ShowError("Only http and https addresses can be shown.");
     return;
   }
-  d.loading = d.Fetch(d.origin, [&d](QNetworkReply& reply) { d.PageArrived(reply); });
+  if (!d.loader) {
+    std::string error;
+    const platform::NetworkFunctions* network = platform::Network(&error);
+    if (!network) {
+      ShowError(error);
+      return;
+    }
+    d.loader = network->newPageLoader();
+  }
+  d.Fetch(d.origin, true, [&d](const platform::PageAnswer& answer) { d.PageArrived(answer); });
 }
 
 void TWebBrowser::ShowError(const std::string& error) {

@@ -12,6 +12,7 @@
 #include "core/Unit1.h"
 #include "settings/Unit3.h"
 #include "tests/core/AlarmFixture.h"
+#include "tests/support/PrintCase.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
@@ -30,6 +31,10 @@ struct DisplayCase {
   int days, hours, minutes, seconds;
   const char* display;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.days, c.hours, c.minutes, c.seconds, c.display);
+}
 
 const DisplayCase kDisplays[] = {
     {"seven_days", 7, 0, 0, 5, "007 : 00 : 00 : 05"},
@@ -96,14 +101,19 @@ struct BorrowCase {
   int days, hours, minutes, seconds;
   const char* display;
   const char* tip;
+  std::vector<int> fields;  // after the tick
 };
 
+void PrintTo(const BorrowCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.days, c.hours, c.minutes, c.seconds, c.display, c.tip, c.fields);
+}
+
 const BorrowCase kBorrows[] = {
-    {"minute", 0, 0, 1, 0, "000 : 00 : 00 : 59", "0 : 00 : 00 : 59"},
-    {"hour", 0, 1, 0, 0, "000 : 00 : 59 : 59", "0 : 00 : 59 : 59"},
-    {"day", 1, 0, 0, 0, "000 : 23 : 59 : 59", "0 : 23 : 59 : 59"},
-    {"twelve_days", 12, 0, 0, 0, "011 : 23 : 59 : 59", "11 : 23 : 59 : 59"},
-    {"hour_five_nine", 0, 1, 5, 10, "000 : 01 : 05 : 09", "0 : 01 : 05 : 09"},
+    {"minute", 0, 0, 1, 0, "000 : 00 : 00 : 59", "0 : 00 : 00 : 59", {0, 0, 0, 59}},
+    {"hour", 0, 1, 0, 0, "000 : 00 : 59 : 59", "0 : 00 : 59 : 59", {0, 0, 59, 59}},
+    {"day", 1, 0, 0, 0, "000 : 23 : 59 : 59", "0 : 23 : 59 : 59", {0, 23, 59, 59}},
+    {"twelve_days", 12, 0, 0, 0, "011 : 23 : 59 : 59", "11 : 23 : 59 : 59", {11, 23, 59, 59}},
+    {"hour_five_nine", 0, 1, 5, 10, "000 : 01 : 05 : 09", "0 : 01 : 05 : 09", {0, 1, 5, 9}},
 };
 
 class Borrowing : public Alarm, public ::testing::WithParamInterface<BorrowCase> {};
@@ -116,6 +126,8 @@ TEST_P(Borrowing, FirstTickBorrowsFromTheLargerUnits) {
   Tick();
   EXPECT_EQ(Display(), c.display);
   EXPECT_EQ(LastTip(), c.tip);
+  // The fields hold what the display shows: the next tick counts on from them.
+  EXPECT_EQ(Fields(), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Borrowing, ::testing::ValuesIn(kBorrows),
@@ -236,10 +248,16 @@ struct BadMoment {
   const char* message;
 };
 
+void PrintTo(const BadMoment& c, std::ostream* os) {
+  PrintCase(os, c.name, c.year, c.month, c.day, c.tMonth, c.tDay, c.tHour, c.tMinute, c.message);
+}
+
 const BadMoment kBadMoments[] = {
     {"thirty_first_of_april", 2027, 1, 10, 4, 31, 8, 0, "Lern nochmal den Kalender!"},
     {"twenty_ninth_february_in_common_year", 2027, 1, 10, 2, 29, 8, 0,
      "Lern nochmal den Kalender!"},
+    // A year divisible by 100 but not by 400 is a common year.
+    {"twenty_ninth_february_2100", 2100, 1, 10, 2, 29, 8, 0, "Lern nochmal den Kalender!"},
     {"month_zero", 2027, 1, 10, 0, 5, 8, 0, "Lern nochmal den Kalender!"},
     {"earlier_month", 2027, 5, 10, 4, 20, 8, 0, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
     {"earlier_today", 2027, 5, 10, 5, 10, 11, 59, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
@@ -274,10 +292,16 @@ struct GoodMoment {
   std::vector<int> fields;
 };
 
+void PrintTo(const GoodMoment& c, std::ostream* os) {
+  PrintCase(os, c.name, c.year, c.month, c.day, c.hour, c.minute, c.tMonth, c.tDay, c.tHour,
+            c.tMinute, c.fields);
+}
+
 const GoodMoment kGoodMoments[] = {
     {"across_february_in_leap_year", 2028, 2, 20, 10, 0, 3, 1, 10, 0, {10, 0, 0, 0}},
     {"across_february_in_common_year", 2027, 2, 20, 10, 0, 3, 1, 10, 0, {9, 0, 0, 0}},
     {"twenty_ninth_february_in_leap_year", 2028, 1, 31, 6, 0, 2, 29, 6, 0, {29, 0, 0, 0}},
+    {"twenty_ninth_february_2000", 2000, 1, 31, 6, 0, 2, 29, 6, 0, {29, 0, 0, 0}},
     {"day_zero_is_the_last_of_the_month_before", 2027, 1, 20, 8, 0, 3, 0, 8, 0, {39, 0, 0, 0}},
     {"later_today", 2027, 5, 10, 12, 0, 5, 10, 13, 30, {0, 1, 30, 0}},
     {"end_of_year", 2027, 1, 1, 0, 0, 12, 31, 23, 59, {364, 23, 59, 0}},

@@ -7,6 +7,7 @@
 #include "core/Unit2.h"
 #include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 #include "update/Unit6.h"
 #include "wake/Unit4.h"
@@ -77,6 +78,10 @@ struct TwelveHourCase {
   int stunde;
   TColor amColour, pmColour;
 };
+
+void PrintTo(const TwelveHourCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.hour, c.minute, c.stunde, c.amColour, c.pmColour);
+}
 
 const TwelveHourCase kTwelveHour[] = {
     {"afternoon_1437", 14, 37, 2, clGray, clBlack},

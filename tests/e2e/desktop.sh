@@ -1,6 +1,7 @@
 # Shared by the end-to-end tests: a private X server with a tray host, the program installed in
 # a folder of its own, and helpers that wait for what a person would see.
-# Needs: Xvfb, trayer, xdotool, xwininfo and xprop (x11-utils), dbus-daemon.
+# Needs: Xvfb, trayer, xdotool, xwininfo and xprop (x11-utils), dbus-daemon, compare
+# (ImageMagick).
 
 set -euo pipefail
 
@@ -8,6 +9,15 @@ e2e_dir=$(mktemp -d)
 pids=()
 # The programs under test read and write no settings of the user's own.
 export XDG_CONFIG_HOME="$e2e_dir/config"
+
+# The script's own error output, for helpers whose output wait_for hides.
+exec {e2e_stderr}>&2
+
+# Ends the test with the message, wherever it is called from.
+fail() {
+  echo "FAIL: $*" >&"$e2e_stderr"
+  exit 1
+}
 
 e2e_cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -109,7 +119,8 @@ install_program() {
   local build=$1
   local folder="$e2e_dir/program"
   mkdir -p "$folder"
-  cp "$build/zumbel" "$build/deu.lng" "$build/engl.lng" "$build/alert.wav" "$folder/"
+  cp "$build/zumbel" "$build/zumbel-network.so" "$build/deu.lng" "$build/engl.lng" \
+    "$build/alert.wav" "$folder/"
   echo "$folder"
 }
 
@@ -175,21 +186,39 @@ click_tray_icon() {
   xdotool mousemove "$tx" "$ty" click "$button"
 }
 
-# The open popup menu of the program: a top-level override-redirect window of its own that is
-# mapped (the tray icon is one too, but lives inside the tray host).
+# The open menu of the program: a mapped top-level window of its own that is announced as a
+# popup or drop-down menu. (A tooltip is an override-redirect window of the program too, and the
+# tray icon one until the tray host embeds it.)
 open_popup() {
   local id
   for id in $(xwininfo -root -children | awk '/\("zumbel" "zumbel"\)/ {print $1}'); do
-    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
-    is_mapped "$id" && echo "$id" && return 0
+    is_mapped "$id" || continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -Eq '_NET_WM_WINDOW_TYPE_(POPUP|DROPDOWN)_MENU' ||
+      continue
+    echo "$id"
+    return 0
   done
   return 1
 }
 popup_open() { open_popup >/dev/null; }
 
+# Whether two pictures differ: true when they do, false when they are the same. A comparison
+# that fails (a picture missing or unreadable) ends the test: it tells nothing about the pictures.
+images_differ() {
+  local status=0
+  compare -metric AE "$1" "$2" null: 2>"$e2e_dir/compare.out" || status=$?
+  case $status in
+    0) return 1 ;;
+    1) return 0 ;;
+    *) fail "compare $1 $2: $(cat "$e2e_dir/compare.out")" ;;
+  esac
+}
+
 # Chooses the last item of the open popup menu.
 click_last_popup_item() {
   wait_for "popup menu" popup_open
-  eval "$(xdotool getwindowgeometry --shell "$(open_popup)")"
+  local menu
+  menu=$(open_popup) || fail "the popup menu closed before its item could be chosen"
+  eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 10)) click 1
 }

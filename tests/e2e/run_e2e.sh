@@ -11,7 +11,7 @@ build=$1
 prefix="$e2e_dir/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 program="$prefix/lib/zumbel"
-for file in zumbel deu.lng engl.lng alert.wav; do
+for file in zumbel zumbel-network.so deu.lng engl.lng alert.wav; do
   test -f "$program/$file" || { echo "FAIL: $file not installed beside the program" >&2; exit 1; }
 done
 test -x "$prefix/bin/zumbel"
@@ -38,7 +38,7 @@ snapshot_display() {
 }
 display_changed() {
   snapshot_display "$e2e_dir/now.png"
-  ! compare -metric AE "$e2e_dir/before.png" "$e2e_dir/now.png" null: 2>/dev/null
+  images_differ "$e2e_dir/before.png" "$e2e_dir/now.png"
 }
 # Sound, not only silence, in the first megabyte of the output (the file keeps growing while the
 # audio device is open, so it is never read whole).
@@ -61,6 +61,7 @@ xdotool keydown --window "$(error_box)" Return   # the box closes on the press
 # would choose its first item.
 xdotool keyup Return
 wait_for "the error box closed" bash -c '! xdotool search --onlyvisible --name "^Zumbel$"'
+xdotool keyup Return                         # a key left held down repeats into the next window
 
 click_in_main 233 289                       # Tray
 wait_for "window hidden by Tray" is_unmapped "$main_window"

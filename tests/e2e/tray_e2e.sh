@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# The program in a real X session with a real tray host: the icon appears, the Tray button hides
-# the window, a left click on the icon brings it back, and a right click with the window hidden
-# opens the tray menu.
+# The program in a real X session with a real tray host: it starts without the network and
+# signature libraries, the icon appears, the Tray button hides the window, a left click on the
+# icon brings it back, and a right click with the window hidden opens the tray menu.
 #   tray_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 
 start_desktop
 program=$(install_program "$1")
 start_program "$program"
+# Qt Network and libcrypto are loaded with the first update command, not at start.
+if grep -qE 'libQt6Network|libcrypto' "/proc/$program_pid/maps"; then
+  fail "the network or signature libraries were loaded at start"
+fi
 
 wait_for "icon in the tray host" tray_icon_centre
 

@@ -4,18 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/testing/testing.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-std::string MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-fuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
-}
 
 void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
@@ -25,8 +19,10 @@ void QuietQt(QtMsgType type, const QMessageLogContext& context, const QString& t
 }  // namespace
 
 const std::string& WorkFolder() {
-  static const std::string folder = MakeFolder();
-  return folder;
+  // Removed when the program ends normally (an abort for a found fault keeps it for a look),
+  // after the booted program has shut down: it was made first.
+  static const TempDir folder("zumbel-fuzz");
+  return folder.Path();
 }
 
 // A headless platform, no sound card, and quiet Qt notes.

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "core/Unit1.h"
@@ -31,6 +33,137 @@ class Language : public BootedTest {
     }
   }
 };
+
+// Every key of the language file with what shows it: a caption, a place, a text of the table.
+// Where one key serves several targets, each has a row.
+struct LanguageRow {
+  const char* section;
+  const char* key;
+  const char* fallback;  // what the target shows when the file lacks the key
+  bool number;           // read as a whole number
+  std::function<std::string()> target;
+};
+
+std::string Number(int value) {
+  return std::to_string(value);
+}
+
+const std::vector<LanguageRow>& LanguageTable() {
+  static const std::vector<LanguageRow> rows{
+      {"Form1", "#01 ", "Zumbel", false, [] { return Form1->Head->Caption(); }},
+      {"Form1", "#01a", "107", true, [] { return Number(Form1->Head->Left()); }},
+      {"Form1", "#02 ", "Start", false, [] { return Form1->Start->Caption(); }},
+      {"Form1", "#03 ", "Stop", false, [] { return Form1->Stop->Caption(); }},
+      {"Form1", "#04 ", "Timer", false, [] { return Form1->Teinst->Caption(); }},
+      {"Form1", "#05 ", "Wecken in", false, [] { return Form1->CntDwn->Caption(); }},
+      {"Form1", "#06 ", "  Tagen      Stunden   Minuten  Sekunden", false,
+       [] { return Form1->Label3->Caption(); }},
+      {"Form1", "#07 ", "Wecken am", false, [] { return Form1->Datum->Caption(); }},
+      {"Form1", "#08 ", "um", false, [] { return Form1->Label5->Caption(); }},
+      {"Form1", "#09 ", "Uhr", false, [] { return Form1->Label4->Caption(); }},
+      {"Form1", "#10 ", "Tray", false, [] { return Form1->Tray->Caption(); }},
+      {"Form1", "#10a", "32", true, [] { return Number(Form1->Tray->Width()); }},
+      {"Form1", "#10b", "217", true, [] { return Number(Form1->Tray->Left()); }},
+      {"Form1", "#11 ", "Anwendung", false, [] { return Form1->D1->Caption(); }},
+      {"Form1", "#11a", "Einstellungen", false, [] { return Form1->opt1->Caption(); }},
+      {"Form1", "#11b", "Exit", false, [] { return Form1->Exit1->Caption(); }},
+      {"Form1", "#12 ", "Maximieren", false, [] { return Form1->StartW->Caption(); }},
+      {"Form1", "#13 ", "Start", false, [] { return Form1->Start1->Caption(); }},
+      {"Form1", "#13 ", "Start", false, [] { return TextStart; }},
+      {"Form1", "#14 ", "Stop", false, [] { return Form1->Stop1->Caption(); }},
+      {"Form1", "#15 ", "Exit", false, [] { return Form1->Exit2->Caption(); }},
+      {"Form1", "#16 ", "Pause", false, [] { return TextPause; }},
+      {"Form1", "#17 ", "Updateprüfung abgeschlossen!", false, [] { return TextUpdateDone; }},
+      {"Form1", "#18 ", "Fehler beim Herunterladen der update.ini", false,
+       [] { return TextDownloadFailed; }},
+      {"Form1", "#18a", "Prüfen sie Ihre Internetverbindung!", false,
+       [] { return TextCheckConnection; }},
+      {"Form1", "#19 ", "keine Updates vorhanden!", false, [] { return TextNoUpdates; }},
+      {"Form1", "#21 ", "Versionsinformation", false, [] { return Form1->vinfo->Caption(); }},
+      {"Form1", "#21 ", "Versionsinformation", false, [] { return Form6->Caption(); }},
+      {"Form1", "#22 ", "zurück", false, [] { return Form1->back->Caption(); }},
+      {"Form1", "#23 ", "erneut herunterladen", false, [] { return Form1->ud3->Caption(); }},
+      {"Form1", "#24 ",
+       "Kein Infobereich auf dem Desktop: ausgeblendet wäre Zumbel nicht mehr erreichbar.\n"
+       "No notification area on this desktop: hidden, Zumbel could not be brought back.",
+       false, [] { return TextNoNotificationArea; }},
+      {"Form2", "#01 ", "Version  1.08", false, [] { return Form2->Label4->Caption(); }},
+      {"Form3", "#01 ", "Einstellungen", false, [] { return Form3->Caption(); }},
+      {"Form3", "#01 ", "Einstellungen", false, [] { return Form3->GB1->Caption(); }},
+      {"Form3", "#02 ", "Sound", false, [] { return Form3->Label8->Caption(); }},
+      {"Form3", "#02 ", "Sound", false, [] { return Form3->TS1->Caption(); }},
+      {"Form3", "#03 ", "aktivieren", false, [] { return Form3->Sound->Caption(); }},
+      {"Form3", "#03 ", "aktivieren", false, [] { return Form3->CMsg->Caption(); }},
+      {"Form3", "#03 ", "aktivieren", false, [] { return Form3->CPw->Caption(); }},
+      {"Form3", "#04 ", "Soundadresse:", false, [] { return Form3->Label6->Caption(); }},
+      {"Form3", "#05 ", "Dateiauswahl", false, [] { return Form3->adr->Caption(); }},
+      {"Form3", "#06 ", "Soundtest", false, [] { return Form3->Test->Caption(); }},
+      {"Form3", "#07 ", "Weckanzahl:", false, [] { return Form3->Label7->Caption(); }},
+      {"Form3", "#08 ", "Wecknachricht", false, [] { return Form3->Label2->Caption(); }},
+      {"Form3", "#08 ", "Wecknachricht", false, [] { return Form3->TS2->Caption(); }},
+      {"Form3", "#09 ", "Speichern", false, [] { return Form3->Save->Caption(); }},
+      {"Form3", "#10 ", "Passwort", false, [] { return Form3->Label1->Caption(); }},
+      {"Form3", "#10 ", "Passwort", false, [] { return Form3->TS3->Caption(); }},
+      {"Form3", "#10 ", "Passwort", false, [] { return Form5->Caption(); }},
+      {"Form3", "#11 ", "Sprachauswahl", false, [] { return Form3->Label3->Caption(); }},
+      {"Form3", "#11 ", "Sprache", false, [] { return Form3->TS4->Caption(); }},
+      {"Form3", "#12 ", "Deutsch", false, [] { return Form3->cb->Items().at(0); }},
+      {"Form3", "#13 ", "Englisch", false, [] { return Form3->cb->Items().at(1); }},
+      {"Form3", "#14 ", "Deutsch", false, [] { return Form3->cb->Text(); }},
+      {"Form3", "#17", "externe Anwendung", false, [] { return Form3->extern_->Caption(); }},
+      {"Form3", "#18 ", "Kein Passwort gesetzt", false, [] { return Form3->NoPw->Caption(); }},
+      {"Form4", "#01 ", "Message", false, [] { return Form4->Caption(); }},
+      {"Form5", "#01 ", "Prüfen", false, [] { return Form5->OK->Caption(); }},
+      {"MBs", "#01 ", "Lern nochmal den Kalender!", false, [] { return TextBadDate; }},
+      {"MBs", "#02 ", "Eingabefehler", false, [] { return TextInputError; }},
+      {"MBs", "#03 ", "Zeitmaschienen wurden noch nicht erfunden ;)!", false,
+       [] { return TextPastMoment; }},
+      {"MBs", "#04 ", "Einstellungen.ini konnte nicht erzeugt werden!", false,
+       [] { return TextIniNotCreated; }},
+      {"MBs", "#05 ", "Fehler", false, [] { return TextError; }},
+      {"MBs", "#06 ", "falsches Passwort!", false, [] { return TextWrongPassword; }},
+      {"MBs", "#07 ", "Achtung!", false, [] { return TextAttention; }},
+      {"MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.", false,
+       [] { return TextBadRepeatCount; }},
+      {"TimeForm", "#01 ", "0", true, [] { return Number(TimeFormat); }},
+  };
+  return rows;
+}
+
+// A value of its own for each key: its section and name, or a number of its own.
+std::string ValueOf(const LanguageRow& row) {
+  if (!row.number) {
+    std::string key = row.key;
+    if (key.back() == ' ') key.pop_back();
+    return std::string(row.section) + " " + key;
+  }
+  int n = 60;
+  for (const LanguageRow& other : LanguageTable()) {
+    if (&other == &row) break;
+    ++n;
+  }
+  return std::to_string(n);
+}
+
+TEST_F(Language, EveryKeyReachesItsTargets) {
+  std::map<std::string, std::string> sections;
+  for (const LanguageRow& row : LanguageTable())
+    sections[row.section] += std::string(row.key) + "=" + ValueOf(row) + "\n";
+  std::string file;
+  for (const auto& [section, keys] : sections)
+    file += "[" + section + "]\n" + keys;
+  WriteFile(appDir.File("deu.lng"), file);
+  Boot();
+  for (const LanguageRow& row : LanguageTable())
+    EXPECT_EQ(row.target(), ValueOf(row)) << row.section << " " << row.key;
+}
+
+TEST_F(Language, EveryKeyMissingGivesItsTargetsTheDefault) {
+  WriteFile(appDir.File("deu.lng"), "[Form1]\n");
+  Boot();
+  for (const LanguageRow& row : LanguageTable())
+    EXPECT_EQ(row.target(), row.fallback) << row.section << " " << row.key;
+}
 
 TEST_F(Language, WithoutLanguageFilesEveryTextIsTheGermanDefault) {
   Boot();

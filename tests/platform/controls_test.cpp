@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/forms/Layout.h"
 #include "platform/forms/SysUtils.h"
 #include "platform/testing/testing.h"
+#include "tests/support/PrintCase.h"
 
 namespace {
 
@@ -40,6 +42,10 @@ struct SpinCase {
   const char* text;
   int expected;  // with bounds 0 to 24
 };
+
+void PrintTo(const SpinCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.text, c.expected);
+}
 
 const SpinCase kSpinReads[] = {
     {"number", "12", 12},  {"upper_bound", "24", 24},
@@ -338,7 +344,6 @@ TEST_F(FormLibrary, GroupBoxLooksAsTheStyleDrawsItAfterEveryChange) {
   plain.setGeometry(10, 10, 150, 80);
   plain.setTitle("Timer");
   const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
-  // Copied from its kept drawing, the box may differ from the style's by rounding only.
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
   group->SetCaption("Wecken");
   plain.setTitle("Wecken");
@@ -348,6 +353,74 @@ TEST_F(FormLibrary, GroupBoxLooksAsTheStyleDrawsItAfterEveryChange) {
   group->SetEnabled(false);
   plain.setEnabled(false);
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGroupBox) {
+  auto* group = Make<TGroupBox>(form, {10, 10, 130, 80});
+  auto* label = Make<TLabel>(group, {5, 8, 45, 36}, " 07");
+  label->Font()->Set("Arial", 32);
+  label->SetTransparent(false);
+  auto* spin = MakeSpin(group, {60, 50, 41, 21}, 0, 59, 0, 7);
+  spin->SetTabStop(false);  // a focused box would show its frame and cursor
+  // The same in Qt's own widgets, which are see-through.
+  QGroupBox plain(form->ClientWidget());
+  plain.setGeometry(150, 10, 130, 80);
+  QLabel plainLabel(QStringLiteral(" 07"), &plain);
+  plainLabel.setFont(label->Widget()->font());
+  plainLabel.setPalette(label->Widget()->palette());
+  plainLabel.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  plainLabel.setGeometry(label->Widget()->geometry());
+  QSpinBox plainSpin(&plain);
+  plainSpin.setRange(0, 59);
+  plainSpin.setValue(7);
+  plainSpin.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  plainSpin.setFont(spin->Widget()->font());
+  plainSpin.setGeometry(spin->Widget()->geometry());
+  plainSpin.setFocusPolicy(Qt::NoFocus);
+  form->Show();
+  QApplication::processEvents();
+
+  // The first change takes the pictures of what lies beneath; the next ones draw from them.
+  label->SetCaption(" 06");
+  spin->SetValue(6);
+  QApplication::processEvents();
+  const PaintCounter behind(group->Widget());
+  label->SetCaption(" 05");
+  spin->SetValue(5);
+  QApplication::processEvents();
+  EXPECT_EQ(behind.count, 0);
+  plainLabel.setText(QStringLiteral(" 05"));
+  plainSpin.setValue(5);
+  const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
+  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+  // Back to see-through, the label looks the same.
+  label->SetTransparent(true);
+  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+}
+
+TEST_F(FormLibrary, ImageIsReadWhenFirstShown) {
+  auto* image = Make<TImage>(form, {10, 10, 48, 48});
+  image->LoadFromFile(":/zumbel/zumbel-48.png");
+  auto* label = static_cast<QLabel*>(image->Widget());
+  EXPECT_TRUE(label->pixmap().isNull());
+  form->Show();
+  EXPECT_EQ(label->pixmap().size(), QSize(48, 48));
+  // Once shown, a new picture is read at once.
+  image->LoadFromFile(":/zumbel/zumbel-16.png");
+  EXPECT_EQ(label->pixmap().size(), QSize(16, 16));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/win/Services.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -101,6 +102,10 @@ struct BoxCase {
   unsigned flags;
   QMessageBox::Icon icon;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.flags, static_cast<int>(c.icon));
+}
 
 class MessageBox : public ::testing::TestWithParam<BoxCase> {};
 

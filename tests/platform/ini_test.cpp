@@ -4,6 +4,7 @@
 #include "platform/forms/Classes.h"
 #include "platform/forms/IniFiles.h"
 #include "tests/support/OddFiles.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -16,6 +17,10 @@ struct ReadCase {
   const char* expected;  // with the default "DEF"
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.content, c.section, c.key, c.expected);
+}
+
 const ReadCase kReads[] = {
     {"plain", "[S]\nk=v\n", "S", "k", "v"},
     {"section_case", "[Einstellungen]\nk=v\n", "EINSTELLUNGEN", "k", "v"},
@@ -27,6 +32,8 @@ const ReadCase kReads[] = {
     {"single_quotes_removed", "[S]\nk=' v '\n", "S", "k", " v "},
     {"only_one_pair_removed", "[S]\nk=\"\"v\"\"\n", "S", "k", "\"v\""},
     {"unmatched_quote_kept", "[S]\nk=\"v\n", "S", "k", "\"v"},
+    {"mismatched_quotes_kept", "[S]\nk=\"v'\n", "S", "k", "\"v'"},
+    {"mismatched_quotes_single_first_kept", "[S]\nk='v\"\n", "S", "k", "'v\""},
     {"empty_value_is_empty", "[S]\nk=\n", "S", "k", ""},
     {"missing_key_default", "[S]\nother=1\n", "S", "k", "DEF"},
     {"missing_section_default", "[T]\nk=1\n", "S", "k", "DEF"},
@@ -76,6 +83,10 @@ struct IntCase {
   const char* value;
   int expected;  // with the default -99
 };
+
+void PrintTo(const IntCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.value, c.expected);
+}
 
 const IntCase kIntegers[] = {
     {"decimal", "42", 42},
@@ -129,6 +140,10 @@ struct WriteCase {
   const char* value;
   const char* after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.before, c.section, c.key, c.value, c.after);
+}
 
 const WriteCase kWrites[] = {
     {"creates_file_and_section", nullptr, "S", "k", "v", "[S]\nk=v\n"},

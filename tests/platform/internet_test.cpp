@@ -6,6 +6,7 @@
 
 #include "platform/win/Windows.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/PrintCase.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ struct AnswerCase {
   bool opens;
   const char* body;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.response.status, c.response.body, c.opens, c.body);
+}
 
 const AnswerCase kAnswers[] = {
     {"ok", HttpResponse(200, "page"), true, "page"},

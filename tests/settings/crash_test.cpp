@@ -3,6 +3,7 @@
 // each with its old or its new value, nothing cut. (The new file gets a name only just before
 // it is renamed into place; a kill between the two steps may leave it beside the settings
 // file, where it does no harm.)
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,10 +68,15 @@ pid_t StartSaver(const std::string& folder, int& output) {
   return pid;
 }
 
-// Waits until the saver has begun `saves` saves; false when it ended before.
+// How long the saver may take for one save before the test gives up on it.
+constexpr int kSaveTimeoutMs = 30000;
+
+// Waits until the saver has begun `saves` saves; false when it ended or stalled before.
 bool AwaitSaves(int output, int saves) {
   char byte = 0;
   for (int i = 0; i < saves; ++i) {
+    pollfd ready{output, POLLIN, 0};
+    if (::poll(&ready, 1, kSaveTimeoutMs) != 1) return false;
     if (::read(output, &byte, 1) != 1) return false;
   }
   return true;
@@ -96,7 +102,7 @@ TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewValueOfEveryKey) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(output);
-    ASSERT_TRUE(saving) << "the saver ended on its own in run " << run;
+    ASSERT_TRUE(saving) << "the saver ended or stalled in run " << run;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
     const std::string text = ReadFile(settings);

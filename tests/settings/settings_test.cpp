@@ -12,6 +12,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
 #include "tests/support/OddFiles.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
@@ -73,6 +74,10 @@ struct HandEdited {
   int kind;
   const char* firstLine;
 };
+
+void PrintTo(const HandEdited& c, std::ostream* os) {
+  PrintCase(os, c.name, c.body, c.sound, c.externApp, c.kind, c.firstLine);
+}
 
 const HandEdited kHandEdited[] = {
     {"yes_is_no_number_so_default", "[Einstellungen]\n#01=yes\n", true, false, 2, "Aufwachen!!"},

@@ -7,6 +7,7 @@
 #include "settings/Unit3.h"
 #include "sound/TrackTag.h"
 #include "tests/support/OddFiles.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -108,6 +109,10 @@ struct OtherKind {
   const char* name;
   int kind;
 };
+
+void PrintTo(const OtherKind& c, std::ostream* os) {
+  PrintCase(os, c.name, c.kind);
+}
 
 class OtherKinds : public Track, public ::testing::WithParamInterface<OtherKind> {};
 

@@ -1,7 +1,5 @@
 #include "tests/support/TempDir.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,17 +7,6 @@
 #include <QTest>
 
 #include "platform/forms/StdCtrls.h"
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zumbel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

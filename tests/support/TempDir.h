@@ -7,21 +7,7 @@
 #include <string>
 
 #include "platform/testing/testing.h"
-
-// A fresh folder under /tmp, removed with everything in it at the end of its life.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  // The path of a file in the folder.
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "tests/support/TempFolder.h"
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

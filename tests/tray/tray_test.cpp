@@ -89,6 +89,24 @@ TEST_F(Tray, LongHintIsCutInTheTooltipOnly) {
   EXPECT_EQ(NotifyIcons().back().data.uFlags, NIF_MESSAGE | NIF_ICON);
 }
 
+TEST_F(Tray, LongHintIsCutBeforeACharacterThatWouldNotFitWhole) {
+  Boot();
+  // hint -> tooltip: 63 bytes at most, and a character of two, three or four bytes that would
+  // cross that line is left out whole.
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {std::string(62, 'h') + "\u00fc", std::string(62, 'h')},
+      {std::string(61, 'h') + "\u00fc", std::string(61, 'h') + "\u00fc"},
+      {std::string(61, 'h') + "\u20ac", std::string(61, 'h')},
+      {std::string(60, 'h') + "\u20ac", std::string(60, 'h') + "\u20ac"},
+      {std::string(60, 'h') + "\U0001F514", std::string(60, 'h')},
+      {std::string(59, 'h') + "\U0001F514x", std::string(59, 'h') + "\U0001F514"},
+  };
+  for (const auto& [hint, tip] : cases) {
+    Form1->TrayIcon1->SetHint(hint);
+    EXPECT_EQ(std::string(NotifyIcons().back().data.szTip), tip) << hint;
+  }
+}
+
 TEST_F(Tray, EmptyHintRightAfterConstructionChangesNothing) {
   Boot();
   const std::size_t before = NotifyIcons().size();

@@ -5,6 +5,7 @@
 
 #include "core/Unit1.h"
 #include "platform/forms/IniFiles.h"
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 #include "update/Update.h"
@@ -39,6 +40,10 @@ struct VersionCase {
   const char* ud2;
   const char* ud3;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.keys, c.languageKey, c.ud2, c.ud3);
+}
 
 const VersionCase kVersions[] = {
     {"unquoted_109", "#01=1.09\r\n", nullptr, "", "auf Version1.09 beta aktuallisieren"},
@@ -108,6 +113,10 @@ struct FailureCase {
   const char* name;
   int status;  // 0: the server cannot be reached
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.status);
+}
 
 const FailureCase kFailures[] = {{"unreachable", 0}, {"not_found", 404}, {"server_error", 500}};
 

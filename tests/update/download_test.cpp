@@ -11,6 +11,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <sstream>
 
 #include "core/Unit1.h"
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 
@@ -40,6 +41,10 @@ struct BlockCase {
   std::size_t size;
   int blocks;
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.size, c.blocks);
+}
 
 const BlockCase kBlocks[] = {
     {"one_byte", 1, 1},
@@ -101,6 +106,10 @@ struct ErrorCase {
   const char* name;
   int status;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.status);
+}
 
 const ErrorCase kErrors[] = {{"not_found", 404}, {"forbidden", 403}, {"server_error", 500}};
 

@@ -8,6 +8,7 @@
 
 #include "core/Unit1.h"
 #include "platform/win/Services.h"
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 #include "update/Signature.h"
@@ -112,6 +113,10 @@ struct SizeCase {
   const char* shownSize;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.keys, c.shownSize);
+}
+
 const SizeCase kSizes[] = {
     {"announced", "#09=1234KB\r\n", "1234KB"},
     {"missing", "", "???KB"},
@@ -146,6 +151,10 @@ struct NameCase {
   const char* stored;  // in the working folder
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.keys, c.stored);
+}
+
 const NameCase kNames[] = {
     {"missing", "", "Zumbel ver. 1.06 beta.tmp"},
     {"plain", "#04=Zumbel 1.09\r\n", "Zumbel 1.09.tmp"},
@@ -155,6 +164,7 @@ const NameCase kNames[] = {
     {"absolute", "#04=/tmp/zumbel-absolute\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"backslash", "#04=..\\escaped\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"drive", "#04=C:escaped\r\n", "Zumbel ver. 1.06 beta.tmp"},
+    {"lower_case_drive", "#04=c:escaped\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"dot", "#04=.\r\n", "Zumbel ver. 1.06 beta.tmp"},
     {"dot_dot", "#04=..\r\n", "Zumbel ver. 1.06 beta.tmp"},
     // A zero byte would cut ".tmp" off where the name reaches the file system.
@@ -191,6 +201,10 @@ struct RefusalCase {
   std::function<HttpResponse(const SigningKey& key, const SigningKey& other)> updater;
   bool keyConfigured;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.keyConfigured);
+}
 
 std::string Flipped(std::string bytes, std::size_t at) {
   bytes[at] = static_cast<char>(bytes[at] ^ 0x01);

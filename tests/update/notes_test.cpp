@@ -11,6 +11,7 @@
 #include "core/Unit1.h"
 #include "platform/forms/WebBrowser.h"
 #include "settings/Unit3.h"
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 #include "update/Unit6.h"
@@ -37,6 +38,10 @@ struct LanguageCase {
   const char* page;    // nullptr: no navigation
   const char* shown;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.choice, c.page, c.shown);
+}
 
 const LanguageCase kLanguages[] = {
     {"german", "Deutsch", "update_de.html", "Neu in Version 1.09"},

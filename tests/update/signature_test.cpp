@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Signature.h"
 #include "update/UpdateConfig.h"
@@ -25,6 +26,10 @@ struct RefusedCase {
   std::function<std::string(const SigningKey&)> file;
   std::function<std::string(const SigningKey&)> pem;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  PrintCase(os, c.name);
+}
 
 std::string Signed(const SigningKey& key) {
   return key.Sign(kContent);

@@ -1,0 +1,11 @@
+// The network module's entry point; the module is built from this file, the Internet calls
+// (Internet.cpp) and the page loader (WebPageLoader.cpp). See NetworkModule.h.
+#include "platform/win/NetworkModule.h"
+
+extern "C" __attribute__((visibility("default"))) const platform::NetworkFunctions*
+PlatformNetworkFunctions() {
+  static const platform::NetworkFunctions functions{&InternetOpenA, &InternetOpenUrlA,
+                                                    &InternetReadFile, &InternetCloseHandle,
+                                                    &platform::NewPageLoader};
+  return &functions;
+}
