@@ -147,7 +147,7 @@ void TForm1::ud3Click(TObject* /*Sender*/) {
   }
   // No folder of its own: the updater starts in the working folder, where the new program
   // file lies.
-  ShellExecuteA(nullptr, "open", updater.ProcPath().c_str(), "", nullptr, SW_SHOWNORMAL);
+  StartProgramFile(updater.Get());
   Application->Terminate();
 }
 

@@ -44,7 +44,7 @@ class TAtomicFile {
   void Commit();
   // After Commit(): a new read-only handle of the committed file, opened by its name; invalid
   // when the name no longer names the file written. It stays open across exec, so a program
-  // started through its ProcPath() can open it; no handle that writes to the file is open once
+  // started through it (a script's interpreter too) can open it; no handle that writes to the file is open once
   // this object is gone.
   platform::FileHandle OpenCommitted() const;
 

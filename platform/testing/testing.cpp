@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "platform/forms/Classes.h"
@@ -28,6 +29,7 @@ struct State {
   std::vector<MessageBoxCall> messageBoxes;
   std::vector<unsigned> sleeps;
   std::vector<ShellExecuteCall> shellExecutes;
+  std::vector<std::string> programStarts;
   std::vector<NotifyIconCall> notifyIcons;
   bool notifyResult = true;
   bool notificationArea = true;
@@ -74,6 +76,13 @@ class RecordingShell : public Shell {
   bool Execute(const std::string& verb, const std::string& file, const std::string& parameters,
                const std::string& directory, int showCmd) override {
     TheState().shellExecutes.push_back({verb, file, parameters, directory, showCmd});
+    return true;
+  }
+
+  bool StartProgram(int file) override {
+    std::error_code error;
+    const auto name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file), error);
+    TheState().programStarts.push_back(name.string());
     return true;
   }
 };
@@ -196,6 +205,10 @@ std::vector<unsigned>& Sleeps() {
 }
 std::vector<ShellExecuteCall>& ShellExecutes() {
   return TheState().shellExecutes;
+}
+
+std::vector<std::string>& ProgramStarts() {
+  return TheState().programStarts;
 }
 std::vector<NotifyIconCall>& NotifyIcons() {
   return TheState().notifyIcons;

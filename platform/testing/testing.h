@@ -45,6 +45,8 @@ struct ShellExecuteCall {
 };
 // Recorded, nothing started.
 std::vector<ShellExecuteCall>& ShellExecutes();
+// Each StartProgramFile, as the name its file had at that moment. Recorded, nothing started.
+std::vector<std::string>& ProgramStarts();
 
 struct NotifyIconCall {
   unsigned message;

@@ -1,8 +1,12 @@
 // The real system services: the local clock, Qt message boxes and file dialogs, the desktop's
 // associated applications, the notification area and the sound output.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QApplication>
 #include <QDateTime>
@@ -73,24 +77,59 @@ class QtMessageBoxes : public MessageBoxes {
   }
 };
 
-bool IsProgram(const std::string& file) {
-  struct stat info {};
-  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(file.c_str(), X_OK) == 0;
+// Reads the errno a started child reports before it gives up; 0 when the pipe closes without one,
+// which happens when the program replaced the child.
+int ChildError(int readEnd) {
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(readEnd, &error, sizeof error);
+    if (n < 0 && errno == EINTR) continue;
+    return n == static_cast<ssize_t>(sizeof error) ? error : 0;
+  }
+}
+
+// Starts the program in `file` as a grandchild in a session of its own, so that it outlives this
+// program and is not left a zombie. Between fork and exec only async-signal-safe calls run.
+bool StartDetached(int file) {
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  char name[] = "updater";
+  char* const argv[] = {name, nullptr};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    // A script's interpreter opens the file through /proc/self/fd, so it must stay open.
+    ::fcntl(file, F_SETFD, 0);
+    ::fexecve(file, argv, environ);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t ignored = ::write(pipeEnds[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  if (child < 0) {
+    ::close(pipeEnds[0]);
+    return false;
+  }
+  const int error = ChildError(pipeEnds[0]);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return error == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class DesktopShell : public Shell {
  public:
-  bool Execute(const std::string& verb, const std::string& file, const std::string& parameters,
+  bool Execute(const std::string& verb, const std::string& file, const std::string& /*parameters*/,
                const std::string& directory, int /*showCmd*/) override {
     if (verb != "open" || file.empty()) return false;
     const QString workingFolder = directory.empty() ? QDir::currentPath() : ToQ(directory);
-    if (IsProgram(file)) {
-      return QProcess::startDetached(ToQ(file), QProcess::splitCommand(ToQ(parameters)),
-                                     workingFolder);
-    }
     return QProcess::startDetached(QStringLiteral("xdg-open"), {ToQ(file)}, workingFolder);
   }
+
+  bool StartProgram(int file) override { return StartDetached(file); }
 };
 
 // Notification-area icons over QSystemTrayIcon. Mouse activity reaches the icon's window as the

@@ -37,6 +37,8 @@ class Shell {
   virtual bool Execute(const std::string& verb, const std::string& file,
                        const std::string& parameters, const std::string& directory,
                        int showCmd) = 0;
+  // Starts the program in the open file; returns false when it could not be started.
+  virtual bool StartProgram(int file) = 0;
 };
 
 class NotifyArea {

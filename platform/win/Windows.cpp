@@ -71,6 +71,10 @@ HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file, cons
   return reinterpret_cast<HINSTANCE>(started ? 42 : 2);
 }
 
+BOOL StartProgramFile(int file) {
+  return platform::Services().shell->StartProgram(file) ? TRUE : FALSE;
+}
+
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {
   if (!data) return FALSE;
   return platform::Services().notifyArea->Notify(message, *data) ? TRUE : FALSE;

@@ -127,12 +127,17 @@ BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Returns IDOK.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
-// "open" on a data file hands it to the desktop's associated application (xdg-open); on an
-// executable file starts it directly. Both start detached, with an argument vector and never
-// through a shell; without a directory the child inherits the current working folder. The
-// result is a value above 32 when the start was handed on.
+// "open" hands the file to the desktop's associated application (xdg-open), whatever its
+// permission bits: a file is never started as a program this way. The application starts
+// detached, with an argument vector and never through a shell; without a directory it inherits
+// the current working folder. The result is a value above 32 when the start was handed on.
 HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                         const char* directory, int showCmd);
+// Starts the program in the open file `file` (a descriptor), detached, without arguments, in the
+// current working folder (not a Win32 call). What runs is the very file open, whatever happened
+// to its name since; never through a shell or the desktop's associations. FALSE when the
+// program could not be started.
+BOOL StartProgramFile(int file);
 
 // Adds, changes or deletes the notification-area icon named by hWnd and uID. Mouse activity on
 // the icon reaches hWnd as uCallbackMessage with the mouse message in LParam. Where the desktop

@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     platform::testing::ProcessEvents();
   }
   Require(!platform::testing::Terminated(), "no unsigned updater ends the program");
-  Require(platform::testing::ShellExecutes().empty(), "no unsigned updater is started");
+  Require(platform::testing::ShellExecutes().empty() && platform::testing::ProgramStarts().empty(),
+          "no unsigned updater is started");
   CheckAndClearWorkingFolder();
   return 0;
 }

@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::string_literals;
 using platform::testing::MessageBoxes;
+using platform::testing::ProgramStarts;
 using platform::testing::ShellExecutes;
 using platform::testing::Terminated;
 
@@ -37,16 +38,24 @@ struct StartedFile {
   unsigned mode;
 };
 
-// Records each start like the test shell and looks at the file it was given.
+bool NothingStarted() {
+  return ShellExecutes().empty() && ProgramStarts().empty();
+}
+
+// Records each start like the test shell and looks at the program file it was given.
 class InspectingShell : public platform::Shell {
  public:
   explicit InspectingShell(std::vector<StartedFile>& started) : started_(started) {}
   bool Execute(const std::string& verb, const std::string& file, const std::string& parameters,
                const std::string& directory, int showCmd) override {
     ShellExecutes().push_back({verb, file, parameters, directory, showCmd});
+    return true;
+  }
+  bool StartProgram(int file) override {
+    const std::string opened = "/proc/self/fd/" + std::to_string(file);
     std::error_code missing;
-    started_.push_back(
-        {std::filesystem::read_symlink(file, missing).string(), ReadFile(file), Mode(file)});
+    ProgramStarts().push_back(std::filesystem::read_symlink(opened, missing).string());
+    started_.push_back({ProgramStarts().back(), ReadFile(opened), Mode(opened)});
     return true;
   }
 
@@ -76,26 +85,20 @@ class UpdateDownload : public UpdateTest {
   }
 
   void ExpectUpdaterStarted() {
-    ASSERT_EQ(ShellExecutes().size(), 1u);
-    const auto& call = ShellExecutes()[0];
-    EXPECT_EQ(call.verb, "open");
     // The updater is started through the handle of the file just checked, which is the one
-    // left in the program folder.
-    EXPECT_EQ(call.file.rfind("/proc/self/fd/", 0), 0u) << call.file;
+    // left in the program folder, and never through the desktop's associations.
+    EXPECT_TRUE(ShellExecutes().empty());
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].name, appDir.File("updater.exe"));
     EXPECT_EQ(started[0].content, kUpdater);
     EXPECT_EQ(started[0].mode, 0755u);
-    EXPECT_EQ(call.parameters, "");
-    EXPECT_EQ(call.directory, "");  // inherits the working folder
-    EXPECT_EQ(call.showCmd, SW_SHOWNORMAL);
     EXPECT_TRUE(Terminated());
     EXPECT_EQ(ReadFile(appDir.File("updater.exe")), kUpdater);
     EXPECT_EQ(Mode(appDir.File("updater.exe")), 0755u);
   }
 
   void ExpectUpdaterRefused() {
-    EXPECT_TRUE(ShellExecutes().empty());
+    EXPECT_TRUE(NothingStarted());
     EXPECT_FALSE(Terminated());
     EXPECT_EQ(Form1->ud2->Caption(), kRefused);
     EXPECT_FALSE(std::filesystem::exists(appDir.File("updater.exe")));
@@ -271,7 +274,7 @@ TEST_F(UpdateDownload, FileThatCannotBeStoredEndsTheCommand) {
   // The file is created before the transfer starts, so nothing was fetched at all.
   EXPECT_TRUE(server.Targets().empty());
   EXPECT_FALSE(std::filesystem::exists(appDir.File("updater.exe")));
-  EXPECT_TRUE(ShellExecutes().empty());
+  EXPECT_TRUE(NothingStarted());
   EXPECT_FALSE(Terminated());
   EXPECT_FALSE(UpdateCommandRunning());
 }
@@ -321,7 +324,7 @@ TEST_P(UpdateDownloadLink, IsRefusedLikeAnUnwritableFileAndNothingRuns) {
   const std::string named = c.inWorkingFolder ? std::string(c.file) : at;
   EXPECT_EQ(MessageBoxes()[0].text.rfind("Cannot create file \"" + named + "\"", 0), 0u)
       << MessageBoxes()[0].text;
-  EXPECT_TRUE(ShellExecutes().empty());
+  EXPECT_TRUE(NothingStarted());
   EXPECT_FALSE(Terminated());
   EXPECT_FALSE(UpdateCommandRunning());
 }
@@ -348,7 +351,7 @@ TEST_F(UpdateDownload, SignedUpdaterSwappedForALinkAfterItsDownloadIsNeitherChan
     Form1->ud3->Click();
     EXPECT_TRUE(swapped);
   }
-  EXPECT_TRUE(ShellExecutes().empty());
+  EXPECT_TRUE(NothingStarted());
   EXPECT_FALSE(Terminated());
   EXPECT_EQ(Form1->ud2->Caption(), kRefused);
   EXPECT_TRUE(std::filesystem::is_symlink(updater));
