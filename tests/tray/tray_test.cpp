@@ -1,11 +1,15 @@
 // The notification-area icon: shell calls, mouse notifications, the popup menu and the session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
+#include "platform/win/Services.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
 #include "update/Unit6.h"
@@ -161,6 +165,33 @@ TEST_F(Tray, DestructionRemovesTheIconAndItsHooks) {
 }
 
 // ---- The commands
+
+// Windows the toolkit makes on its own (the tray menu, message boxes, the file dialog) speak in
+// the windows' font.
+TEST_F(Tray, MenusMessageBoxesAndTheFileDialogUseTheWindowsFont) {
+  Boot();
+  const QFont windows = Form1->ClientWidget()->font();
+  EXPECT_EQ(windows.family(), Form3->ClientWidget()->font().family());
+  EXPECT_EQ(Form1->PopupMenu1->Menu()->font(), windows);
+  QFont boxFont, dialogFont;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    boxFont = box->font();
+    box->close();
+  });
+  platform::RealServices().messageBoxes->Show("falsches Passwort!", "Achtung!", MB_OK);
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    dialogFont = dialog->font();
+    dialog->close();
+  });
+  platform::OpenDialogRequest request{"", appDir.File("alert.wav"), "*.wav|*.wav", 1};
+  platform::RealServices().fileDialog->Execute(request);
+  EXPECT_EQ(boxFont, windows);
+  EXPECT_EQ(dialogFont, windows);
+}
 
 class Commands : public BootedTest {};
 
