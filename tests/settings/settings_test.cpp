@@ -437,6 +437,10 @@ struct LinkCase {
   std::vector<std::string> messages;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.pointsTo);
+}
+
 const LinkCase kLinks[] = {
     {"to_a_file", "mine/settings.ini", "[Einstellungen]\n#05=1\n", {}},
     {"dangling", "mine/settings.ini", nullptr, {}},

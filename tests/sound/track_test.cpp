@@ -147,6 +147,10 @@ struct OddSoundCase {
   const char* reason;
 };
 
+void PrintTo(const OddSoundCase& c, std::ostream* os) {
+  PrintCase(os, OddKindName(c.kind), c.reason);
+}
+
 class OddSoundFile : public Track, public ::testing::WithParamInterface<OddSoundCase> {};
 
 TEST_P(OddSoundFile, GivesTheFileOpenMessageWithoutWaiting) {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,14 @@ enum class OddKind {
   Device,  // a link to /dev/zero, endless zeros
   Folder,  // a folder with a file in it
 };
+
+// The name of the kind, for test names.
+const char* OddKindName(OddKind kind);
+
+// How a case reads in test names and failure messages.
+inline void PrintTo(OddKind kind, std::ostream* os) {
+  *os << OddKindName(kind);
+}
 
 // Puts the odd thing at the path for as long as it lives (the test's folder removes it).
 class OddFile {
@@ -42,6 +51,3 @@ class OddFile {
   bool released_ = false;
   std::thread guard_;
 };
-
-// The name of the kind, for test names.
-const char* OddKindName(OddKind kind);

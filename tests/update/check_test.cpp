@@ -191,6 +191,10 @@ struct LinkCase {
   const char* file;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.file);
+}
+
 const LinkCase kLinks[] = {{"update_ini", "update.ini"}, {"version_notes", "versionsinfo.txt"}};
 
 class UpdateCheckLink : public UpdateCheck, public ::testing::WithParamInterface<LinkCase> {};

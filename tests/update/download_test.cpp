@@ -201,6 +201,10 @@ struct LimitCase {
   bool succeeds;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.secondsPassing, c.byteLimit, c.body, c.succeeds);
+}
+
 const LimitCase kLimits[] = {
     {"within_both", 30 * 60, 8192, 8192, true},
     {"half_an_hour_and_a_second", 30 * 60 + 1, kDownloadByteLimit, 8192, false},

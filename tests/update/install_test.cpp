@@ -301,6 +301,10 @@ struct LinkCase {
   bool dangling;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.file, c.inWorkingFolder, c.dangling);
+}
+
 const LinkCase kLinks[] = {
     {"program_file", "Zumbel ver. 1.06 beta.tmp", true, false},
     {"program_file_dangling", "Zumbel ver. 1.06 beta.tmp", true, true},

@@ -188,6 +188,10 @@ struct SizeCase {
   bool shown;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.pageBytes, c.pictureBytes, c.shown);
+}
+
 const SizeCase kSizes[] = {
     {"page_of_1_mb", 1 << 20, 100, true},
     {"page_a_byte_over_1_mb", (1 << 20) + 1, 100, false},
