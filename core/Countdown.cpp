@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/Unit1.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"

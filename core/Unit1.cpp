@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Layout.h"
-#include "platform/forms/SysUtils.h"
 #include "platform/win/Services.h"
 #include "settings/SettingsFile.h"
 #include "settings/Unit3.h"

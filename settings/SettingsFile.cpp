@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "core/Unit1.h"
+#include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
-#include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
 #include "wake/Unit5.h"
 

@@ -1,8 +1,8 @@
 #include "settings/Unit3.h"
 
 #include "core/Unit1.h"
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Layout.h"
-#include "platform/forms/SysUtils.h"
 #include "settings/SettingsFile.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"

@@ -1,8 +1,8 @@
 // The sound page's track information: file name, artist and title, and whether the repeat
 // count can be changed (only for WAV files).
 #include "core/Unit1.h"
+#include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
-#include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
 #include "sound/TrackTag.h"
 

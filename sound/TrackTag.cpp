@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Classes.h"
-#include "platform/forms/SysUtils.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Unit1.h"
-#include "platform/forms/AtomicFile.h"
+#include "platform/base/AtomicFile.h"
 #include "update/UpdateConfig.h"
 
 int DownloadedBlocks = 0;

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/forms/AtomicFile.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/SysUtils.h"
 #include "update/UpdateConfig.h"
 
 std::string UpdatePublisherKey = kBuildUpdateKey;

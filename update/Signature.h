@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 // The publisher's Ed25519 public key in PEM form that updaters must be signed with. From the
 // build setting; empty when none was configured, and then no file passes the check.
@@ -22,7 +22,7 @@ std::optional<std::string> VerifiedContent(const std::string& signedBytes,
 // Checks the program file against UpdatePublisherKey. When it passes, the file is replaced by a
 // new one holding the verified content without its signature, made executable (0755) through
 // its own handle, and a read-only handle of that new file is returned: starting it through the
-// handle (StartProgramFile) starts exactly the bytes checked, whatever the name names by then. When it does not
-// pass (or is missing, a symbolic link or no regular file), the name is removed and the handle is
-// invalid. Throws EFCreateError or EInOutError when the new file cannot be written.
+// handle (StartProgramFile) starts exactly the bytes checked, whatever the name names by then. When
+// it does not pass (or is missing, a symbolic link or no regular file), the name is removed and the
+// handle is invalid. Throws EFCreateError or EInOutError when the new file cannot be written.
 platform::FileHandle InstallSignedProgram(const std::string& file);

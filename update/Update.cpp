@@ -3,8 +3,8 @@
 #include "update/Update.h"
 
 #include "core/Unit1.h"
+#include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
-#include "platform/forms/SysUtils.h"
 #include "platform/win/Services.h"
 #include "settings/Unit3.h"
 #include "update/Download.h"

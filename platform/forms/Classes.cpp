@@ -39,7 +39,3 @@ void Dispatch(const std::function<void()>& handler) {
 }
 
 }  // namespace platform
-
-void Abort() {
-  throw EAbort("Operation aborted");
-}

@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+// The form library throws and catches the exceptions of the system layer.
+#include "platform/base/Exceptions.h"
 
 class TObject {
  public:
@@ -86,38 +88,3 @@ class TComponent : public TObject {
   std::string name_;
   std::vector<std::unique_ptr<TComponent>> owned_;
 };
-
-// Exceptions of the form library. Message() is what the standard error box shows.
-class Exception : public std::runtime_error {
- public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
-};
-
-class EConvertError : public Exception {
-  using Exception::Exception;
-};
-class EFOpenError : public Exception {
-  using Exception::Exception;
-};
-class EFCreateError : public Exception {
-  using Exception::Exception;
-};
-class EInOutError : public Exception {
-  using Exception::Exception;
-};
-class EOutOfResources : public Exception {
-  using Exception::Exception;
-};
-class EIniFileException : public Exception {
-  using Exception::Exception;
-};
-class EMCIDeviceError : public Exception {
-  using Exception::Exception;
-};
-// The silent exception: it ends the handler like any other, but no error box is shown.
-class EAbort : public Exception {
-  using Exception::Exception;
-};
-// Throws EAbort.
-[[noreturn]] void Abort();

@@ -228,11 +228,21 @@ class FormStyle : public QProxyStyle {
 
 }  // namespace
 
-TApplication::TApplication() : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {}
+TApplication::TApplication() : TComponent(nullptr), handle_(AllocateHWnd([](TMessage&) {})) {
+  // What a handler run by the system calls throws reaches the error box, as in any event.
+  SetHandlerRunner(platform::Dispatch);
+  SetWindowVisibility(handle_, {[this](int showCmd) {
+                                  const bool wasShown = windowShown_;
+                                  windowShown_ = showCmd != SW_HIDE;
+                                  return wasShown;
+                                },
+                                [this] { return windowShown_ && platform::AnyFormVisible(); }});
+}
 
 TApplication::~TApplication() {
   DestroyForms();
   DeallocateHWnd(handle_);
+  SetHandlerRunner(nullptr);
 }
 
 void TApplication::Initialize() {

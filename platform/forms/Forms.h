@@ -109,11 +109,10 @@ class TApplication : public TComponent {
   void HandleException(const std::exception& error);
   void ShowException(const std::string& message);
 
-  // The application's own window, which stands for it on the taskbar. It counts as visible
-  // while a form is visible, unless ShowWindow hid it.
+  // The application's own window, which stands for it on the taskbar. IsWindowVisible counts it
+  // as visible while a form is visible, unless ShowWindow hid it (SW_HIDE, until SW_RESTORE or
+  // SW_SHOW).
   HWND Handle() const { return handle_; }
-  bool WindowShown() const { return windowShown_; }
-  void SetWindowShown(bool shown) { windowShown_ = shown; }
   // Minimizing and restoring the application run these.
   TNotifyEvent OnMinimize;
   TNotifyEvent OnRestore;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/forms/QtBridge.h"
+#include "platform/win/Icons.h"
 
 void TFont::SetName(const std::string& name) {
   name_ = name;
@@ -42,47 +43,25 @@ void TFont::Changed() {
   if (OnChange) OnChange();
 }
 
-namespace {
-
-// Icon images by handle, shared by the icons that took them over.
-struct IconEntry {
-  QIcon image;
-  int users = 0;
-};
-std::map<HICON, IconEntry>& IconTable() {
-  static std::map<HICON, IconEntry> table;
-  return table;
-}
-std::uintptr_t nextIcon = 1;
-
-void Release(HICON handle) {
-  auto& table = IconTable();
-  const auto it = table.find(handle);
-  if (it != table.end() && --it->second.users == 0) table.erase(it);
-}
-
-}  // namespace
-
 TIcon::TIcon() = default;
 
 TIcon::~TIcon() {
-  Release(handle_);
+  platform::ReleaseIcon(handle_);
 }
 
 void TIcon::Assign(const TIcon& other) {
   if (&other == this || other.handle_ == handle_) return;
-  Release(handle_);
+  platform::ReleaseIcon(handle_);
   handle_ = other.handle_;
-  if (handle_) ++IconTable()[handle_].users;
+  platform::AddIconUser(handle_);
 }
 
 void TIcon::LoadFromFiles(std::initializer_list<const char*> files) {
   QIcon image;
   for (const char* file : files)
     image.addPixmap(QPixmap::fromImage(platform::ReadPicture(QString::fromUtf8(file))));
-  Release(handle_);
-  handle_ = reinterpret_cast<HICON>(nextIcon++);
-  IconTable()[handle_] = IconEntry{image, 1};
+  platform::ReleaseIcon(handle_);
+  handle_ = platform::NewIcon(image);
 }
 
 bool TIcon::Empty() const {
@@ -129,12 +108,6 @@ QFont ToQFont(const TFont& font) {
   qfont.setUnderline((font.Style() & fsUnderline) != 0);
   qfont.setStrikeOut((font.Style() & fsStrikeOut) != 0);
   return qfont;
-}
-
-QIcon IconImage(HICON handle) {
-  const auto& table = IconTable();
-  const auto it = table.find(handle);
-  return it == table.end() ? QIcon() : it->second.image;
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/forms/IniFiles.h"
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Classes.h"
-#include "platform/forms/SysUtils.h"
 #include "platform/win/IniText.h"
 #include "platform/win/Windows.h"
 

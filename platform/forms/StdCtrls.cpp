@@ -24,8 +24,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/QtBridge.h"
-#include "platform/forms/SysUtils.h"
 
 using platform::FromQ;
 using platform::ToQ;

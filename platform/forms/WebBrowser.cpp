@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/QtBridge.h"
-#include "platform/forms/SysUtils.h"
 #include "platform/win/NetworkModule.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "platform/forms/QtBridge.h"
+#include "platform/base/QtStrings.h"
 #include "platform/win/Services.h"
 
 namespace platform {

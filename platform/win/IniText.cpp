@@ -1,8 +1,8 @@
 #include "platform/win/IniText.h"
 
-#include "platform/forms/AtomicFile.h"
-#include "platform/forms/Classes.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 
 namespace platform::ini {
 

@@ -1,7 +1,7 @@
 // The profile functions and file deletion.
 #include <cstring>
 
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "platform/win/IniText.h"
 #include "platform/win/Windows.h"
 

@@ -20,7 +20,8 @@
 #include <map>
 #include <optional>
 
-#include "platform/forms/QtBridge.h"
+#include "platform/base/QtStrings.h"
+#include "platform/win/Icons.h"
 #include "platform/win/Services.h"
 #include "platform/win/TrayHosts.h"
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/forms/Classes.h"
+#include "platform/base/Exceptions.h"
 #include "platform/win/Services.h"
 
 namespace platform {

@@ -7,17 +7,36 @@
 
 #include <map>
 
-#include "platform/forms/Classes.h"
-#include "platform/forms/Forms.h"
 #include "platform/win/Services.h"
 
 namespace {
 
-std::map<HWND, TWndMethod>& WindowTable() {
-  static std::map<HWND, TWndMethod> table;
+struct Window {
+  TWndMethod method;
+  TWindowVisibility visibility;
+};
+std::map<HWND, Window>& WindowTable() {
+  static std::map<HWND, Window> table;
   return table;
 }
 std::uintptr_t nextWindow = 0x1000;
+THandlerRunner handlerRunner = nullptr;
+
+void RunHandler(const std::function<void()>& handler) {
+  if (handlerRunner) {
+    handlerRunner(handler);
+  } else {
+    handler();
+  }
+}
+
+// The window's visibility as its owner keeps it; null when it keeps none.
+const TWindowVisibility* Visibility(HWND wnd) {
+  const auto it = WindowTable().find(wnd);
+  if (it == WindowTable().end()) return nullptr;
+  const TWindowVisibility& visibility = it->second.visibility;
+  return visibility.show && visibility.visible ? &visibility : nullptr;
+}
 
 std::string Text(const char* s) {
   return s ? std::string(s) : std::string();
@@ -28,8 +47,8 @@ LRESULT Deliver(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (it == WindowTable().end()) return 0;
   TMessage message{msg, wParam, lParam, 0};
   // Copy the handler: it may release its own window.
-  const TWndMethod handler = it->second;
-  platform::Dispatch([&] { handler(message); });
+  const TWndMethod handler = it->second.method;
+  RunHandler([&] { handler(message); });
   return message.Result;
 }
 
@@ -37,12 +56,21 @@ LRESULT Deliver(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 HWND AllocateHWnd(TWndMethod method) {
   const auto wnd = reinterpret_cast<HWND>(nextWindow++);
-  WindowTable()[wnd] = std::move(method);
+  WindowTable()[wnd] = Window{std::move(method), {}};
   return wnd;
 }
 
 void DeallocateHWnd(HWND wnd) {
   WindowTable().erase(wnd);
+}
+
+void SetHandlerRunner(THandlerRunner runner) {
+  handlerRunner = runner;
+}
+
+void SetWindowVisibility(HWND wnd, TWindowVisibility visibility) {
+  const auto it = WindowTable().find(wnd);
+  if (it != WindowTable().end()) it->second.visibility = std::move(visibility);
 }
 
 LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -90,7 +118,7 @@ void WatchNotificationArea(std::function<void()> changed) {
     return;
   }
   platform::Services().notifyArea->WatchAvailability(
-      [changed = std::move(changed)] { platform::Dispatch(changed); });
+      [changed = std::move(changed)] { RunHandler(changed); });
 }
 
 BOOL SetNotifyIconMenu(HWND wnd, UINT id, QMenu* menu) {
@@ -139,13 +167,11 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 BOOL ShowWindow(HWND wnd, int showCmd) {
-  if (!Application || wnd != Application->Handle()) return FALSE;
-  const bool wasShown = Application->WindowShown();
-  Application->SetWindowShown(showCmd != SW_HIDE);
-  return wasShown ? TRUE : FALSE;
+  const TWindowVisibility* visibility = Visibility(wnd);
+  return visibility && visibility->show(showCmd) ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND wnd) {
-  if (!Application || wnd != Application->Handle()) return FALSE;
-  return Application->WindowShown() && platform::AnyFormVisible() ? TRUE : FALSE;
+  const TWindowVisibility* visibility = Visibility(wnd);
+  return visibility && visibility->visible() ? TRUE : FALSE;
 }

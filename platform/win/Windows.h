@@ -123,6 +123,24 @@ LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Queues the message; the event loop delivers it later. FALSE for an unknown window.
 BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Every event handler that these calls run (window messages, WatchNotificationArea) goes through
+// the runner (not a Win32 call). The form library installs its dispatcher, which shows what a
+// handler throws in the application's error box; without a runner (null) a handler is called
+// directly.
+using THandlerRunner = void (*)(const std::function<void()>& handler);
+void SetHandlerRunner(THandlerRunner runner);
+
+// How ShowWindow and IsWindowVisible treat a window made by AllocateHWnd, when its owner keeps
+// its visibility (not a Win32 call): `show` carries out ShowWindow and answers whether the window
+// was shown before; `visible` answers IsWindowVisible.
+struct TWindowVisibility {
+  std::function<bool(int showCmd)> show;
+  std::function<bool()> visible;
+};
+// Hands the visibility of the window to its owner until DeallocateHWnd; nothing for an unknown
+// window.
+void SetWindowVisibility(HWND wnd, TWindowVisibility visibility);
+
 // A modal message box with no parent, the icon the flags ask for and a single OK button.
 // Returns IDOK.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
@@ -178,11 +196,11 @@ SHORT GetKeyState(int virtualKey);
 // The mouse cursor in screen coordinates.
 BOOL GetCursorPos(POINT* point);
 
-// Shows or hides a window; for the application's own window (TApplication::Handle) SW_HIDE
-// removes its taskbar presence until SW_RESTORE or SW_SHOW.
+// Shows or hides a window through the visibility its owner gave it (SetWindowVisibility) and
+// returns whether it was shown before; FALSE for any other window (the form library gives its
+// application window a visibility).
 BOOL ShowWindow(HWND wnd, int showCmd);
-// Whether the window is visible; the application's window is visible while one of its forms is
-// and it has not been hidden with ShowWindow.
+// Whether the window is visible, as its owner's visibility answers; FALSE for any other window.
 BOOL IsWindowVisible(HWND wnd);
 
 // INI files with the profile semantics: names compare case-insensitively and without the blanks

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "core/Unit1.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
 #include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"

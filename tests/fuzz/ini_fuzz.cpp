@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
-#include "platform/forms/SysUtils.h"
 #include "tests/fuzz/FuzzProgram.h"
 
 namespace {

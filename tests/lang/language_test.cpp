@@ -11,8 +11,8 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
+#include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
-#include "platform/forms/SysUtils.h"
 #include "settings/Unit3.h"
 #include "tests/support/OddFiles.h"
 #include "tests/support/TempDir.h"

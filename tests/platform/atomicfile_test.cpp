@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/forms/AtomicFile.h"
+#include "platform/base/AtomicFile.h"
 #include "platform/forms/Classes.h"
 #include "tests/support/TempDir.h"
 

@@ -1,8 +1,8 @@
 // File names, number conversion and text decoding.
 #include <gtest/gtest.h>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Classes.h"
-#include "platform/forms/SysUtils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "core/Unit1.h"
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 #include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
 #include "tests/support/OddFiles.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 // What a symbolic link in the place of the file means.
 enum class TLinkPolicy {
@@ -44,8 +44,8 @@ class TAtomicFile {
   void Commit();
   // After Commit(): a new read-only handle of the committed file, opened by its name; invalid
   // when the name no longer names the file written. It stays open across exec, so a program
-  // started through it (a script's interpreter too) can open it; no handle that writes to the file is open once
-  // this object is gone.
+  // started through it (a script's interpreter too) can open it; no handle that writes to the file
+  // is open once this object is gone.
   platform::FileHandle OpenCommitted() const;
 
  private:

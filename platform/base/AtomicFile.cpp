@@ -1,4 +1,4 @@
-#include "platform/forms/AtomicFile.h"
+#include "platform/base/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <random>
 
-#include "platform/forms/Classes.h"
+#include "platform/base/Exceptions.h"
 
 namespace {
 

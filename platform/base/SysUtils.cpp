@@ -1,4 +1,4 @@
-#include "platform/forms/SysUtils.h"
+#include "platform/base/SysUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/forms/Classes.h"
+#include "platform/base/Exceptions.h"
 
 std::string ExtractFilePath(const std::string& path) {
   const auto slash = path.rfind('/');
