@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Layout.h"
-#include "platform/forms/SysUtils.h"
 #include "platform/testing/testing.h"
 #include "tests/support/PrintCase.h"
 
@@ -311,6 +311,37 @@ TEST_F(FormLibrary, PostedMessagesArriveThroughTheEventLoop) {
   EXPECT_EQ(received, (std::vector<UINT>{0x11, 0x401}));
   DeallocateHWnd(wnd);
   EXPECT_FALSE(PostMessageA(wnd, 0x401, 0, 0));
+}
+
+// The system calls run these handlers themselves, beneath the form library's events.
+TEST_F(FormLibrary, ExceptionInAWindowOrDesktopHandlerBecomesTheErrorBox) {
+  std::vector<std::string> steps;
+  const HWND wnd = AllocateHWnd([&](TMessage& message) {
+    steps.push_back("message " + IntToStr(message.Msg));
+    message.Result = 7;
+    StrToInt("window");
+  });
+  EXPECT_EQ(SendMessageA(wnd, 0x11, 0, 0), 7);
+  PostMessageA(wnd, 0x401, 0, 0);
+  platform::testing::ProcessEvents();
+  WatchNotificationArea([&] {
+    steps.push_back("tray");
+    StrToInt("tray");
+  });
+  platform::testing::SetNotificationAreaAvailable(false);
+  WatchNotificationArea(nullptr);
+  DeallocateHWnd(wnd);
+
+  EXPECT_EQ(steps, (std::vector<std::string>{"message 17", "message 1025", "tray"}));
+  std::vector<std::string> shown;
+  for (const auto& box : platform::testing::MessageBoxes()) {
+    EXPECT_EQ(box.caption, "Title");
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR);
+    shown.push_back(box.text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"'window' is not a valid integer value",
+                                             "'window' is not a valid integer value",
+                                             "'tray' is not a valid integer value"}));
 }
 
 TEST_F(FormLibrary, PlacesBeyondWhatTheWindowSystemHoldsAreCutForTheWidget) {
