@@ -259,8 +259,11 @@ void TForm1::KeepToTheDeadline() {
   // The fields show nothing left one interval before the ringing tick.
   const long long showing = MillisecondsToRing() - 1000;
   const long long left = showing <= 0 ? 0 : (showing + 999) / 1000;
-  if (left < FieldsSpan()) ShowSpan(left);
   countedSpan_ = FieldsSpan();
+  if (left < countedSpan_) {
+    ShowSpan(left);
+    countedSpan_ = static_cast<int>(left);
+  }
   // The next tick comes when the next second is really gone, so that late ticks do not bunch up
   // (each takes a second off) and the ringing tick comes at the deadline. Where the count stands
   // far from the clock (a clock standing still, or set back), the ticks keep their interval.

@@ -186,7 +186,6 @@ void TForm1::FormShow(TObject* /*Sender*/) {
   SetCaption(kCaption);
   TrayIcon1->SetHint(Caption());
   FillCalendarFromClock();
-  OfferTrayWhereItCanHide();
   // A package's updates come from the package manager.
   if (SystemInstall()) updt->SetEnabled(false);
 }

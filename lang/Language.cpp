@@ -41,10 +41,9 @@ void TForm1::Lang(TObject* /*Sender*/) {
   }
   // The toolkit's own texts (file dialog, standard buttons, context menus) follow, and so does
   // the Tray button's tooltip.
-  if (!LanguageFile.empty()) {
+  if (!LanguageFile.empty())
     Application->SetToolkitLanguage(LanguageFile == AppDir + "/deu.lng" ? "de" : "en");
-    OfferTrayWhereItCanHide();
-  }
+  OfferTrayWhereItCanHide();
 }
 
 void LoadLanguageFile() {

@@ -25,7 +25,7 @@ bool IsDigest(const std::string& text) {
 
 std::string UserSettingsFileName() {
   std::string config = GetEnvironmentVariable("XDG_CONFIG_HOME");
-  // The base directory specification ignores a relative path here.
+  // A relative XDG_CONFIG_HOME counts as unset, as desktops treat it.
   if (config.empty() || config[0] != '/') config = GetEnvironmentVariable("HOME") + "/.config";
   return config + "/zumbel/Einstellungen.ini";
 }
