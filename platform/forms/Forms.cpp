@@ -110,7 +110,6 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::SetIcon(const TIcon& icon) {
-  iconSet_ = true;
   impl_->frame->setWindowIcon(platform::IconImage(icon.Handle()));
 }
 
@@ -154,11 +153,11 @@ void TForm::BringToFront() {
 }
 
 // The other forms stay with the main form: transient for it (the window manager keeps them above
-// it; hiding the main form leaves them as they are), and with the application's icon unless they
-// have one of their own.
+// it; hiding the main form leaves them as they are). The application's icon is every window's
+// icon (message boxes and file dialogs too) unless it has one of its own.
 void TForm::KeepWithTheMainForm() {
   if (!Application) return;
-  if (!iconSet_) impl_->frame->setWindowIcon(platform::IconImage(Application->Icon()->Handle()));
+  QApplication::setWindowIcon(platform::IconImage(Application->Icon()->Handle()));
   const TForm* main = Application->MainForm();
   if (!main || main == this || impl_->frame->parentWidget() == main->impl_->frame) return;
   // A dialog, so that the window system names the main form as the one it belongs to.

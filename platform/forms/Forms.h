@@ -69,7 +69,6 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   TMainMenu* menu_ = nullptr;
   bool placed_ = false;
-  bool iconSet_ = false;
 };
 
 // The application: its title, icon and forms, the message loop and the standard error box.

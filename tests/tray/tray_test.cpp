@@ -167,17 +167,19 @@ TEST_F(Tray, DestructionRemovesTheIconAndItsHooks) {
 // ---- The commands
 
 // Windows the toolkit makes on its own (the tray menu, message boxes, the file dialog) speak in
-// the windows' font.
+// the windows' font and carry the program's icon.
 TEST_F(Tray, MenusMessageBoxesAndTheFileDialogUseTheWindowsFont) {
   Boot();
   const QFont windows = Form1->ClientWidget()->font();
   EXPECT_EQ(windows.family(), Form3->ClientWidget()->font().family());
   EXPECT_EQ(Form1->PopupMenu1->Menu()->font(), windows);
   QFont boxFont, dialogFont;
+  bool boxHasIcon = false;
   QTimer::singleShot(0, [&] {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
     boxFont = box->font();
+    boxHasIcon = !box->windowIcon().isNull();
     box->close();
   });
   platform::RealServices().messageBoxes->Show("falsches Passwort!", "Achtung!", MB_OK);
@@ -191,6 +193,8 @@ TEST_F(Tray, MenusMessageBoxesAndTheFileDialogUseTheWindowsFont) {
   platform::RealServices().fileDialog->Execute(request);
   EXPECT_EQ(boxFont, windows);
   EXPECT_EQ(dialogFont, windows);
+  // They carry the program's icon too.
+  EXPECT_TRUE(boxHasIcon);
 }
 
 class Commands : public BootedTest {};
