@@ -1,6 +1,7 @@
 #include "platform/forms/Menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -47,9 +48,21 @@ QMenu* TMenuItem::Submenu() {
   return submenu_.get();
 }
 
-TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(std::make_unique<QMenuBar>()) {
-  bar_->setNativeMenuBar(false);
+namespace {
+
+// A form's menu bar stays in its window, where the form's layout leaves room for it. Saying so
+// before the first bar exists also spares the toolkit its question for a desktop-wide menu on the
+// session bus.
+std::unique_ptr<QMenuBar> MakeMenuBar() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+  auto bar = std::make_unique<QMenuBar>();
+  bar->setNativeMenuBar(false);
+  return bar;
 }
+
+}  // namespace
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), bar_(MakeMenuBar()) {}
 
 TMainMenu::~TMainMenu() {
   DestroyOwned();

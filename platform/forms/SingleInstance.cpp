@@ -1,13 +1,14 @@
 #include "platform/forms/SingleInstance.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "platform/forms/Classes.h"
 #include "platform/forms/QtBridge.h"
@@ -47,15 +49,15 @@ QString DisplayName() {
   return display;
 }
 
-// A socket descriptor closed with its owner.
-class Socket {
+// A file or socket descriptor closed with its owner.
+class Descriptor {
  public:
-  explicit Socket(int fd = -1) : fd_(fd) {}
-  ~Socket() {
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
 
@@ -85,14 +87,36 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
   }
 }
 
+// An exclusive lock on a file beside the socket. The kernel ends it with the descriptor, however
+// the holder ends, so a killed program leaves no stale lock behind.
+class StartLock {
+ public:
+  explicit StartLock(const std::string& path)
+      : file_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
+
+  // Waits until the deadline at most for another start to let go.
+  bool Take(std::chrono::steady_clock::time_point deadline) const {
+    if (!file_.Valid()) return false;
+    for (;;) {
+      if (::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  Descriptor file_;
+};
+
 }  // namespace
 
 // The listening socket and the callers not yet answered, each watched by the event loop.
 struct SingleInstance::Server {
-  std::unique_ptr<Socket> listener;
+  std::unique_ptr<Descriptor> listener;
   std::unique_ptr<QSocketNotifier> incoming;
   struct Caller {
-    std::unique_ptr<Socket> socket;
+    std::unique_ptr<Descriptor> socket;
     std::unique_ptr<QSocketNotifier> readable;
     std::string request;
   };
@@ -106,9 +130,9 @@ SingleInstance::SingleInstance(const std::string& name, std::function<void()> sh
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   path_ = FromQ(folder + QLatin1Char('/') + ToQ(name) + QLatin1Char('-') + DisplayName());
   // Two starts at the same moment: the lock lets one of them look and listen at a time.
-  QLockFile lock(ToQ(path_) + QStringLiteral(".lock"));
-  if (!lock.tryLock(kWaitMs)) {
-    std::fprintf(stderr, "%s: %s is locked; running without the single-instance check\n",
+  const StartLock lock(path_ + ".lock");
+  if (!lock.Take(std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs))) {
+    std::fprintf(stderr, "%s: cannot lock %s.lock; running without the single-instance check\n",
                  name.c_str(), path_.c_str());
     return;
   }
@@ -123,7 +147,7 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::AskRunning() const {
   sockaddr_un address{};
   if (!Address(path_, address)) return false;
-  const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.Valid()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -158,8 +182,8 @@ void SingleInstance::Listen() {
     std::fprintf(stderr, "cannot listen on %s: the path is too long\n", path_.c_str());
     return;
   }
-  auto listener =
-      std::make_unique<Socket>(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  auto listener = std::make_unique<Descriptor>(
+      ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   // Nobody answered, so a socket file still there was left by a program that was killed.
   ::unlink(path_.c_str());
   // Only the user may connect; nobody can before listen() anyway.
@@ -180,7 +204,7 @@ void SingleInstance::Listen() {
           ::accept4(server_->listener->Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) return;
       Server::Caller& caller = server_->callers[fd];
-      caller.socket = std::make_unique<Socket>(fd);
+      caller.socket = std::make_unique<Descriptor>(fd);
       caller.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
       QObject::connect(caller.readable.get(), &QSocketNotifier::activated,
                        [this, fd] { Answer(fd); });

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 #include <optional>
@@ -140,6 +141,10 @@ class DesktopShell : public Shell {
 // Qt decides once per process, when it makes the first icon, between a StatusNotifierItem (a
 // watcher reports a registered host) and XEmbed; it never reconsiders. So an icon is made only
 // once the desktop offers a notification area, and until then its record waits here.
+//
+// Before the event loop runs, the desktop is asked with the loop's first turn instead: the
+// program's first window goes up without waiting on the session bus and the X server. Until the
+// answer, Available is false and icons wait; the watcher hears the answer.
 class DesktopNotifyArea : public NotifyArea {
  public:
   bool Notify(unsigned message, const NOTIFYICONDATA& data) override {
@@ -167,8 +172,8 @@ class DesktopNotifyArea : public NotifyArea {
   }
 
   bool Available() override {
-    const TrayHosts& hosts = Hosts();
-    return hosts.StatusNotifierHost() || hosts.XEmbedTray();
+    const TrayHosts* hosts = Hosts();
+    return hosts && (hosts->StatusNotifierHost() || hosts->XEmbedTray());
   }
 
   void WatchAvailability(std::function<void()> changed) override {
@@ -195,9 +200,24 @@ class DesktopNotifyArea : public NotifyArea {
     std::optional<HICON> picture;  // the handle last shown
   };
 
-  TrayHosts& Hosts() {
-    if (!hosts_) hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
-    return *hosts_;
+  // The hosts, followed from the first question on; none yet while the answer waits for the
+  // event loop.
+  TrayHosts* Hosts() {
+    if (hosts_) return hosts_.get();
+    if (QThread::currentThread()->loopLevel() > 0) {
+      hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
+      return hosts_.get();
+    }
+    if (!lookPending_) {
+      lookPending_ = true;
+      QTimer::singleShot(0, &context_, [this] {
+        lookPending_ = false;
+        if (hosts_ || (icons_.empty() && !changed_)) return;
+        hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
+        HostsChanged();
+      });
+    }
+    return nullptr;
   }
 
   // With no icon and no one watching, the bus and X11 watches end while Qt still runs.
@@ -217,7 +237,7 @@ class DesktopNotifyArea : public NotifyArea {
   void Place(Entry& entry) {
     if (!placed_) {
       placed_ = true;
-      statusNotifier_ = Hosts().StatusNotifierHost();
+      statusNotifier_ = hosts_->StatusNotifierHost();
     }
     entry.icon = std::make_unique<QSystemTrayIcon>();
     Connect(*entry.icon, entry.data.hWnd, entry.data.uID, entry.data.uCallbackMessage);
@@ -269,6 +289,8 @@ class DesktopNotifyArea : public NotifyArea {
 
   std::map<std::pair<HWND, UINT>, Entry> icons_;
   std::unique_ptr<TrayHosts> hosts_;
+  QObject context_;  // the pending look goes with the area
+  bool lookPending_ = false;
   std::function<void()> changed_;
   bool placed_ = false;
   bool statusNotifier_ = false;  // Qt's choice for every icon of this process

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One program per user and display: a second start while Zumbel runs shows the running
 # program's hidden main window and ends at once; a socket left by a killed program does not
-# stand in the way of the next start; another display gets a program of its own.
+# stand in the way of the next start; a start lock held elsewhere delays a start by a bounded
+# time only; another display gets a program of its own.
 #   single_instance_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 need Xvfb xdotool xwininfo trayer
@@ -30,7 +31,17 @@ socket=$(find "$e2e_dir" -maxdepth 1 -type s -name 'zumbel-*')
 start_program "$program"
 kill -0 "$program_pid"
 test -S "$socket"
-
+# A start that finds the start lock held (another start is looking at this moment) waits a
+# bounded time, then runs on its own and says why; it does not hang.
+exec 5>>"$socket.lock"
+flock 5
+XDG_RUNTIME_DIR="$e2e_dir" QT_QPA_PLATFORM=xcb "$program/zumbel" >"$e2e_dir/locked.log" 2>&1 &
+locked_pid=$!
+pids+=("$locked_pid")
+wait_for "the start behind a held lock says why it runs alone" grep -q "cannot lock" "$e2e_dir/locked.log"
+kill "$locked_pid"
+wait "$locked_pid" 2>/dev/null || true
+exec 5>&-
 # Another display, another program.
 exec 4<> "$e2e_dir/display2"
 Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp -noreset >"$e2e_dir/xvfb2.log" 2>&1 &
