@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
@@ -13,6 +15,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/forms/Menus.h"
 #include "platform/forms/QtBridge.h"
@@ -213,6 +216,37 @@ void TForm::PlaceOnFirstShow() {
 
 namespace {
 
+// A style's standard icon that is read from the style's pictures when it is first drawn or
+// measured, not when the control that might show it is made.
+class DeferredStyleIcon : public QIconEngine {
+ public:
+  DeferredStyleIcon(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override { return new DeferredStyleIcon(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (!icon_) icon_ = style_ ? style_->standardIcon(which_) : QIcon();
+    return *icon_;
+  }
+
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap which_;
+  std::optional<QIcon> icon_;
+};
+
 // Fusion with the compact tabs the layouts were drawn for: four page captions fit a 239-pixel
 // page control without scroll arrows.
 class FormStyle : public QProxyStyle {
@@ -222,6 +256,16 @@ class FormStyle : public QProxyStyle {
                   const QWidget* widget) const override {
     if (metric == PM_TabBarTabHSpace) return 8;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  // Every menu bar makes an overflow button whose arrow the fixed-size forms never show; its
+  // pictures are read only if it ever is.
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton ||
+        which == SP_ToolBarVerticalExtensionButton) {
+      return QIcon(new DeferredStyleIcon(baseStyle(), which));
+    }
+    return QProxyStyle::standardIcon(which, option, widget);
   }
 };
 
