@@ -14,8 +14,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "platform/forms/Menus.h"
 #include "platform/forms/QtBridge.h"
@@ -356,6 +359,9 @@ namespace platform {
 
 QtRuntime::QtRuntime(int& argc, char** argv) {
   if (QApplication::instance()) return;
+  // Reading the desktop's font configuration costs about as much as connecting to the display;
+  // it runs on another core meanwhile, and is done when the application is.
+  const std::jthread fonts([] { FcInit(); });
   app_ = std::make_unique<QApplication>(argc, argv);
 }
 
