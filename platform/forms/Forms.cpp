@@ -357,8 +357,35 @@ void TApplication::DestroyForms() {
 
 namespace platform {
 
+namespace {
+
+// An environment variable set for the time of a scope, unless it is set already.
+class DefaultEnvironment {
+ public:
+  DefaultEnvironment(const char* name, const char* value)
+      : name_(name), set_(!qEnvironmentVariableIsSet(name)) {
+    if (set_) qputenv(name_, value);
+  }
+  ~DefaultEnvironment() {
+    if (set_) qunsetenv(name_);
+  }
+  DefaultEnvironment(const DefaultEnvironment&) = delete;
+  DefaultEnvironment& operator=(const DefaultEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool set_;
+};
+
+}  // namespace
+
 QtRuntime::QtRuntime(int& argc, char** argv) {
   if (QApplication::instance()) return;
+  // The forms repaint a few small controls at a time, the countdown every second. On X11 a
+  // shared-memory image costs a round trip to the server before each such repaint; sending the
+  // pixels costs both sides less. Only the application's connection reads this, while it is
+  // made: programs started from here inherit nothing.
+  const DefaultEnvironment pixelsOverTheSocket("QT_XCB_NO_MITSHM", "1");
   // Reading the desktop's font configuration costs about as much as connecting to the display;
   // it runs on another core meanwhile, and is done when the application is.
   const std::jthread fonts([] { FcInit(); });
