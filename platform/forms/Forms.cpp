@@ -163,7 +163,9 @@ void TForm::BringToFront() {
 // icon (message boxes and file dialogs too) unless it has one of its own.
 void TForm::KeepWithTheMainForm() {
   if (!Application) return;
-  QApplication::setWindowIcon(platform::IconImage(Application->Icon()->Handle()));
+  // Setting it tells every widget of every window, so only a new icon is set.
+  const QIcon icon = platform::IconImage(Application->Icon()->Handle());
+  if (icon.cacheKey() != QApplication::windowIcon().cacheKey()) QApplication::setWindowIcon(icon);
   const TForm* main = Application->MainForm();
   if (!main || main == this || impl_->frame->parentWidget() == main->impl_->frame) return;
   // A dialog, so that the window system names the main form as the one it belongs to.

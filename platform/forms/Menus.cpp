@@ -51,13 +51,11 @@ QMenu* TMenuItem::Submenu() {
 namespace {
 
 // A form's menu bar stays in its window, where the form's layout leaves room for it. Saying so
-// before the first bar exists also spares the toolkit its question for a desktop-wide menu on the
-// session bus.
+// for the application before the first bar exists also spares the toolkit its question for a
+// desktop-wide menu on the session bus.
 std::unique_ptr<QMenuBar> MakeMenuBar() {
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-  auto bar = std::make_unique<QMenuBar>();
-  bar->setNativeMenuBar(false);
-  return bar;
+  return std::make_unique<QMenuBar>();
 }
 
 }  // namespace

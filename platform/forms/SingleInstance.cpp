@@ -20,6 +20,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Classes.h"
 #include "platform/forms/QtBridge.h"
 
@@ -48,22 +49,6 @@ QString DisplayName() {
   }
   return display;
 }
-
-// A file or socket descriptor closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // The socket's address; false when the path does not fit.
 bool Address(const std::string& path, sockaddr_un& address) {
@@ -106,17 +91,17 @@ class StartLock {
   }
 
  private:
-  Descriptor file_;
+  FileHandle file_;
 };
 
 }  // namespace
 
 // The listening socket and the callers not yet answered, each watched by the event loop.
 struct SingleInstance::Server {
-  std::unique_ptr<Descriptor> listener;
+  FileHandle listener;
   std::unique_ptr<QSocketNotifier> incoming;
   struct Caller {
-    std::unique_ptr<Descriptor> socket;
+    FileHandle socket;
     std::unique_ptr<QSocketNotifier> readable;
     std::string request;
   };
@@ -147,7 +132,7 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::AskRunning() const {
   sockaddr_un address{};
   if (!Address(path_, address)) return false;
-  const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const FileHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.Valid()) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -182,29 +167,28 @@ void SingleInstance::Listen() {
     std::fprintf(stderr, "cannot listen on %s: the path is too long\n", path_.c_str());
     return;
   }
-  auto listener = std::make_unique<Descriptor>(
-      ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  FileHandle listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   // Nobody answered, so a socket file still there was left by a program that was killed.
   ::unlink(path_.c_str());
   // Only the user may connect; nobody can before listen() anyway.
   const bool listening =
-      listener->Valid() &&
-      ::bind(listener->Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      ::chmod(path_.c_str(), S_IRUSR | S_IWUSR) == 0 && ::listen(listener->Get(), 8) == 0;
+      listener.Valid() &&
+      ::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::chmod(path_.c_str(), S_IRUSR | S_IWUSR) == 0 && ::listen(listener.Get(), 8) == 0;
   if (!listening) {
     std::fprintf(stderr, "cannot listen on %s: %s\n", path_.c_str(), std::strerror(errno));
     return;
   }
   server_ = std::make_unique<Server>();
-  server_->incoming = std::make_unique<QSocketNotifier>(listener->Get(), QSocketNotifier::Read);
+  server_->incoming = std::make_unique<QSocketNotifier>(listener.Get(), QSocketNotifier::Read);
   server_->listener = std::move(listener);
   QObject::connect(server_->incoming.get(), &QSocketNotifier::activated, [this] {
     for (;;) {
       const int fd =
-          ::accept4(server_->listener->Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+          ::accept4(server_->listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) return;
       Server::Caller& caller = server_->callers[fd];
-      caller.socket = std::make_unique<Descriptor>(fd);
+      caller.socket = FileHandle(fd);
       caller.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
       QObject::connect(caller.readable.get(), &QSocketNotifier::activated,
                        [this, fd] { Answer(fd); });

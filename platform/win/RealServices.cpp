@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "platform/base/QtStrings.h"
+#include "platform/base/SysUtils.h"
 #include "platform/win/Icons.h"
 #include "platform/win/Services.h"
 #include "platform/win/TrayHosts.h"
@@ -95,27 +96,25 @@ int ChildError(int readEnd) {
 bool StartDetached(int file) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  const FileHandle readEnd(pipeEnds[0]);
+  FileHandle writeEnd(pipeEnds[1]);
   char name[] = "updater";
   char* const argv[] = {name, nullptr};
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(pipeEnds[0]);
     ::setsid();
     if (::fork() != 0) ::_exit(0);
     // A script's interpreter opens the file through /proc/self/fd, so it must stay open.
     ::fcntl(file, F_SETFD, 0);
     ::fexecve(file, argv, environ);
     const int error = errno;
-    [[maybe_unused]] const ssize_t ignored = ::write(pipeEnds[1], &error, sizeof error);
+    [[maybe_unused]] const ssize_t ignored = ::write(writeEnd.Get(), &error, sizeof error);
     ::_exit(127);
   }
-  ::close(pipeEnds[1]);
-  if (child < 0) {
-    ::close(pipeEnds[0]);
-    return false;
-  }
-  const int error = ChildError(pipeEnds[0]);
-  ::close(pipeEnds[0]);
+  // Only the child's copy may remain, so that the pipe closes when the program replaces it.
+  writeEnd = FileHandle();
+  if (child < 0) return false;
+  const int error = ChildError(readEnd.Get());
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -147,6 +146,16 @@ class DesktopShell : public Shell {
 // answer, Available is false and icons wait; the watcher hears the answer.
 class DesktopNotifyArea : public NotifyArea {
  public:
+  DesktopNotifyArea() {
+    look_.setSingleShot(true);
+    look_.setInterval(0);
+    QObject::connect(&look_, &QTimer::timeout, [this] {
+      if (hosts_ || !Wanted()) return;
+      Follow();
+      HostsChanged();
+    });
+  }
+
   bool Notify(unsigned message, const NOTIFYICONDATA& data) override {
     const auto key = std::make_pair(data.hWnd, data.uID);
     if (message == NIM_DELETE) {
@@ -203,26 +212,24 @@ class DesktopNotifyArea : public NotifyArea {
   // The hosts, followed from the first question on; none yet while the answer waits for the
   // event loop.
   TrayHosts* Hosts() {
-    if (hosts_) return hosts_.get();
-    if (QThread::currentThread()->loopLevel() > 0) {
-      hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
-      return hosts_.get();
+    if (!hosts_ && QThread::currentThread()->loopLevel() > 0) {
+      Follow();
+    } else if (!hosts_ && !look_.isActive()) {
+      look_.start();
     }
-    if (!lookPending_) {
-      lookPending_ = true;
-      QTimer::singleShot(0, &context_, [this] {
-        lookPending_ = false;
-        if (hosts_ || (icons_.empty() && !changed_)) return;
-        hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
-        HostsChanged();
-      });
-    }
-    return nullptr;
+    return hosts_.get();
   }
+
+  void Follow() {
+    hosts_ = std::make_unique<TrayHosts>([this] { HostsChanged(); });
+  }
+
+  // An icon or a watcher needs the hosts followed.
+  bool Wanted() const { return !icons_.empty() || changed_; }
 
   // With no icon and no one watching, the bus and X11 watches end while Qt still runs.
   void ReleaseUnusedHosts() {
-    if (icons_.empty() && !changed_) hosts_.reset();
+    if (!Wanted()) hosts_.reset();
   }
 
   void HostsChanged() {
@@ -289,8 +296,7 @@ class DesktopNotifyArea : public NotifyArea {
 
   std::map<std::pair<HWND, UINT>, Entry> icons_;
   std::unique_ptr<TrayHosts> hosts_;
-  QObject context_;  // the pending look goes with the area
-  bool lookPending_ = false;
+  QTimer look_;  // the look that waits for the event loop
   std::function<void()> changed_;
   bool placed_ = false;
   bool statusNotifier_ = false;  // Qt's choice for every icon of this process
