@@ -1,8 +1,10 @@
 #include "platform/forms/Forms.h"
 
+#include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGroupBox>
 #include <QIconEngine>
 #include <QLibraryInfo>
 #include <QMenuBar>
@@ -10,12 +12,14 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -262,6 +266,26 @@ class FormStyle : public QProxyStyle {
     if (metric == PM_TabBarTabHSpace) return 8;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
+  // Fusion frames a group box with a picture that it reads without naming its format, which makes
+  // the image reader load every format plugin (GIF, ICO, JPEG and libjpeg) to ask it first. The
+  // same picture, read as PNG, is drawn the same way here: below the title line, or from the top
+  // of a box with neither title nor check box.
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameGroupBox || GroupBoxFrame().isNull()) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    constexpr int kFrameTopMargin = 3;
+    int top = kFrameTopMargin;
+    const auto* box = qobject_cast<const QGroupBox*>(widget);
+    if (!box || box->isCheckable() || !box->title().isEmpty()) {
+      top += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                      option->fontMetrics.height());
+    }
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
+                      GroupBoxFrame());
+  }
   // Every menu bar makes an overflow button whose arrow the fixed-size forms never show; its
   // pictures are read only if it ever is.
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
@@ -272,6 +296,17 @@ class FormStyle : public QProxyStyle {
     }
     return QProxyStyle::standardIcon(which, option, widget);
   }
+
+ private:
+  const QPixmap& GroupBoxFrame() const {
+    if (!groupBoxFrame_) {
+      groupBoxFrame_ = QPixmap::fromImage(platform::ReadPicture(
+          QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png")));
+    }
+    return *groupBoxFrame_;
+  }
+
+  mutable std::optional<QPixmap> groupBoxFrame_;
 };
 
 }  // namespace

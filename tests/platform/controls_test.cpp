@@ -8,10 +8,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Forms.h"
@@ -384,6 +390,46 @@ TEST_F(FormLibrary, GroupBoxLooksAsTheStyleDrawsItAfterEveryChange) {
   group->SetEnabled(false);
   plain.setEnabled(false);
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+}
+
+// Whether an image format plugin is loaded into this process.
+bool ImageFormatPluginLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/imageformats/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(FormLibrary, GroupBoxFrameIsFusionsAndLoadsNoImagePlugin) {
+  Application->Initialize();  // the forms' style
+  const bool pluginsBefore = ImageFormatPluginLoaded();
+  struct Box {
+    const char* title;
+    bool checkable;
+  };
+  const Box boxes[] = {{"Timer", false}, {"", false}, {"", true}, {"Sound", true}};
+  const auto picture = [&](const Box& box, QStyle* style) {
+    QGroupBox group(QString::fromUtf8(box.title), form->ClientWidget());
+    if (style) group.setStyle(style);
+    group.setCheckable(box.checkable);
+    group.setGeometry(10, 10, 150, 80);
+    return group.grab().toImage();
+  };
+  std::vector<QImage> drawn;
+  for (const Box& box : boxes)
+    drawn.push_back(picture(box, nullptr));
+  // Painting the frames read no picture through the format plugins.
+  if (!pluginsBefore) {
+    EXPECT_FALSE(ImageFormatPluginLoaded());
+  }
+
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    SCOPED_TRACE(testing::Message() << boxes[i].title << (boxes[i].checkable ? " checkable" : ""));
+    EXPECT_EQ(LargestDifference(drawn[i], picture(boxes[i], fusion.get())), 0);
+  }
 }
 
 // Counts the paint events a widget receives.
