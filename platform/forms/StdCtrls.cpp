@@ -597,10 +597,30 @@ void TProgressBar::SetPosition(int position) {
 
 namespace {
 
+// The editor of a spin box, drawn opaque: a new value repaints the editor alone, not the frame
+// and buttons of the box around it.
+class SpinEditor : public QLineEdit {
+ public:
+  explicit SpinEditor(QWidget* box) : QLineEdit(box) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      backdrop_.Draw(painter);
+    }
+    QLineEdit::paintEvent(event);
+  }
+
+ private:
+  Backdrop backdrop_{this};
+};
+
 // A spin box that keeps whatever number-like text is typed and leaves reading it to TSpinEdit.
 class SpinBox : public QAbstractSpinBox {
  public:
   SpinBox(QWidget* parent, TSpinEdit* spin) : QAbstractSpinBox(parent), spin_(spin) {
+    setLineEdit(new SpinEditor(this));  // the box owns it
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
@@ -668,6 +688,16 @@ int TSpinEdit::Value() const {
 
 void TSpinEdit::SetValue(int value) {
   SetText(IntToStr(Clamp(value)));
+}
+
+// A spin edit shows a number. No ligature or kerning applies to digits, so their text is laid out
+// without shaping, which makes a value set every second cheaper to show.
+void TSpinEdit::FontChanged() {
+  TWinControl::FontChanged();
+  if (!Widget()) return;
+  QFont unshaped = Widget()->font();
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  Widget()->setFont(unshaped);
 }
 
 void TSpinEdit::SetEditorEnabled(bool enabled) {

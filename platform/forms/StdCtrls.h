@@ -194,6 +194,9 @@ class TSpinEdit : public TWinControl {
   std::string Text() const;
   void SetText(const std::string& text);
 
+ protected:
+  void FontChanged() override;
+
  private:
   int Clamp(int value) const;
 

@@ -461,10 +461,12 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   plainLabel.setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plainLabel.setGeometry(label->Widget()->geometry());
   QSpinBox plainSpin(&plain);
-  plainSpin.setRange(0, 59);
+  plainSpin.setRange(-1, 60);  // both arrows enabled at 0 and 59 too, as in a spin edit
   plainSpin.setValue(7);
   plainSpin.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  plainSpin.setFont(spin->Widget()->font());
+  QFont shaped = spin->Widget()->font();  // Qt's box shapes its digits
+  shaped.setStyleStrategy(QFont::PreferDefault);
+  plainSpin.setFont(shaped);
   plainSpin.setGeometry(spin->Widget()->geometry());
   plainSpin.setFocusPolicy(Qt::NoFocus);
   form->Show();
@@ -475,14 +477,20 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   spin->SetValue(6);
   QApplication::processEvents();
   const PaintCounter behind(group->Widget());
+  const PaintCounter box(spin->Widget());  // only the editor inside it shows the new value
   label->SetCaption(" 05");
   spin->SetValue(5);
   QApplication::processEvents();
   EXPECT_EQ(behind.count, 0);
+  EXPECT_EQ(box.count, 0);
   plainLabel.setText(QStringLiteral(" 05"));
-  plainSpin.setValue(5);
   const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
-  EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+  for (int value = 0; value <= 59; ++value) {  // every value the seconds field shows
+    SCOPED_TRACE(value);
+    spin->SetValue(value);
+    plainSpin.setValue(value);
+    EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
+  }
   // Back to see-through, the label looks the same.
   label->SetTransparent(true);
   EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
