@@ -1,5 +1,6 @@
 #include "platform/forms/Controls.h"
 
+#include <QFont>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QRect>
@@ -117,7 +118,9 @@ void TControl::Click() {
 
 void TControl::FontChanged() {
   if (!widget_) return;
-  widget_->setFont(platform::ToQFont(font_));
+  QFont font = platform::ToQFont(font_);
+  if (!shaped_) font.setStyleStrategy(QFont::PreferNoShaping);
+  widget_->setFont(font);
   QPalette palette = widget_->palette();
   const QColor color = platform::ToQColor(font_.Color());
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

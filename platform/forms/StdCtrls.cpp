@@ -224,6 +224,10 @@ void TLabel::CaptionChanged() {
   Fit();
 }
 
+void TLabel::SetNumeric(bool numeric) {
+  SetShaped(!numeric);
+}
+
 void TLabel::FontChanged() {
   TControl::FontChanged();
   Fit();
@@ -666,6 +670,7 @@ class SpinBox : public QAbstractSpinBox {
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   auto* box = new SpinBox(ParentWidget(owner), this);
   AttachWidget(box);
+  SetShaped(false);  // it shows a number
   SetText("0");
 }
 
@@ -688,16 +693,6 @@ int TSpinEdit::Value() const {
 
 void TSpinEdit::SetValue(int value) {
   SetText(IntToStr(Clamp(value)));
-}
-
-// A spin edit shows a number. No ligature or kerning applies to digits, so their text is laid out
-// without shaping, which makes a value set every second cheaper to show.
-void TSpinEdit::FontChanged() {
-  TWinControl::FontChanged();
-  if (!Widget()) return;
-  QFont unshaped = Widget()->font();
-  unshaped.setStyleStrategy(QFont::PreferNoShaping);
-  Widget()->setFont(unshaped);
 }
 
 void TSpinEdit::SetEditorEnabled(bool enabled) {

@@ -15,6 +15,9 @@ class TLabel : public TControl {
   // lies behind it from a picture of its parent, so that a change of its text repaints the label
   // alone. Both look the same.
   void SetTransparent(bool transparent);
+  // A numeric label (a field of a countdown: digits, blanks, colons) lays out the text of the
+  // fonts it is given from then on without shaping: see TControl::SetShaped.
+  void SetNumeric(bool numeric);
 
  protected:
   void CaptionChanged() override;
@@ -193,9 +196,6 @@ class TSpinEdit : public TWinControl {
   void SetEditorEnabled(bool enabled);
   std::string Text() const;
   void SetText(const std::string& text);
-
- protected:
-  void FontChanged() override;
 
  private:
   int Clamp(int value) const;

@@ -448,6 +448,7 @@ class PaintCounter : public QObject {
 TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGroupBox) {
   auto* group = Make<TGroupBox>(form, {10, 10, 130, 80});
   auto* label = Make<TLabel>(group, {5, 8, 45, 36}, " 07");
+  label->SetNumeric(true);
   label->Font()->Set("Arial", 32);
   label->SetTransparent(false);
   auto* spin = MakeSpin(group, {60, 50, 41, 21}, 0, 59, 0, 7);
@@ -456,7 +457,9 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   QGroupBox plain(form->ClientWidget());
   plain.setGeometry(150, 10, 130, 80);
   QLabel plainLabel(QStringLiteral(" 07"), &plain);
-  plainLabel.setFont(label->Widget()->font());
+  QFont shapedLabel = label->Widget()->font();  // Qt's label shapes its text
+  shapedLabel.setStyleStrategy(QFont::PreferDefault);
+  plainLabel.setFont(shapedLabel);
   plainLabel.setPalette(label->Widget()->palette());
   plainLabel.setAlignment(Qt::AlignLeft | Qt::AlignTop);
   plainLabel.setGeometry(label->Widget()->geometry());
@@ -464,9 +467,9 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   plainSpin.setRange(-1, 60);  // both arrows enabled at 0 and 59 too, as in a spin edit
   plainSpin.setValue(7);
   plainSpin.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QFont shaped = spin->Widget()->font();  // Qt's box shapes its digits
-  shaped.setStyleStrategy(QFont::PreferDefault);
-  plainSpin.setFont(shaped);
+  QFont shapedSpin = spin->Widget()->font();  // and its spin box too
+  shapedSpin.setStyleStrategy(QFont::PreferDefault);
+  plainSpin.setFont(shapedSpin);
   plainSpin.setGeometry(spin->Widget()->geometry());
   plainSpin.setFocusPolicy(Qt::NoFocus);
   form->Show();
@@ -483,10 +486,19 @@ TEST_F(FormLibrary, OpaqueLabelAndSpinEditLookSeeThroughAndRepaintWithoutTheirGr
   QApplication::processEvents();
   EXPECT_EQ(behind.count, 0);
   EXPECT_EQ(box.count, 0);
-  plainLabel.setText(QStringLiteral(" 05"));
   const auto picture = [](QWidget* widget) { return widget->grab().toImage(); };
-  for (int value = 0; value <= 59; ++value) {  // every value the seconds field shows
-    SCOPED_TRACE(value);
+  // Every value of a seconds field, and days and hours as the display shows them.
+  std::vector<std::string> captions;
+  for (int value = 0; value <= 59; ++value)
+    captions.push_back(value < 10 ? " 0" + std::to_string(value) : " " + std::to_string(value));
+  for (const char* caption : {"000 :", "365 :", " 23 :", "  1 :"})
+    captions.push_back(caption);
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    SCOPED_TRACE(captions[i]);
+    label->SetCaption(captions[i]);
+    plainLabel.setText(QString::fromStdString(captions[i]));
+    plainLabel.setGeometry(label->Widget()->geometry());  // the wider ones grow the field
+    const int value = static_cast<int>(i % 60);
     spin->SetValue(value);
     plainSpin.setValue(value);
     EXPECT_LE(LargestDifference(picture(group->Widget()), picture(&plain)), 1);
