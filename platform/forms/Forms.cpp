@@ -18,8 +18,6 @@
 #include <QWindow>
 
 #include <fontconfig/fontconfig.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -426,14 +424,9 @@ QtRuntime::QtRuntime(int& argc, char** argv) {
   // made: programs started from here inherit nothing.
   const DefaultEnvironment pixelsOverTheSocket("QT_XCB_NO_MITSHM", "1");
   // Reading the desktop's font configuration costs about as much as connecting to the display;
-  // it runs on another core meanwhile and is done when the application is. While the application
-  // is made it takes only time that the connection and the display server leave idle, as the
-  // two cores are theirs first; after that it runs as any thread until it is done.
-  std::jthread fonts([] { FcInit(); });
-  const sched_param none{};
-  pthread_setschedparam(fonts.native_handle(), SCHED_IDLE, &none);
+  // it runs on another core meanwhile, and is done when the application is.
+  const std::jthread fonts([] { FcInit(); });
   app_ = std::make_unique<QApplication>(argc, argv);
-  pthread_setschedparam(fonts.native_handle(), SCHED_OTHER, &none);
 }
 
 QtRuntime::~QtRuntime() = default;
