@@ -601,30 +601,32 @@ void TProgressBar::SetPosition(int position) {
 
 namespace {
 
-// The editor of a spin box, drawn opaque: a new value repaints the editor alone, not the frame
-// and buttons of the box around it.
-class SpinEditor : public QLineEdit {
+// Makes a spin box's editor opaque: what lies beneath it is drawn first, from a picture, and a new
+// value repaints the editor alone, not the frame and buttons of the box around it.
+class OpaqueEditor : public QObject {
  public:
-  explicit SpinEditor(QWidget* box) : QLineEdit(box) {}
+  explicit OpaqueEditor(QLineEdit* editor) : editor_(editor), backdrop_(editor) {
+    editor->installEventFilter(this);
+  }
 
  protected:
-  void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      QPainter painter(editor_);
       backdrop_.Draw(painter);
     }
-    QLineEdit::paintEvent(event);
+    return false;  // the editor draws itself over it
   }
 
  private:
-  Backdrop backdrop_{this};
+  QLineEdit* editor_;
+  Backdrop backdrop_;
 };
 
 // A spin box that keeps whatever number-like text is typed and leaves reading it to TSpinEdit.
 class SpinBox : public QAbstractSpinBox {
  public:
   SpinBox(QWidget* parent, TSpinEdit* spin) : QAbstractSpinBox(parent), spin_(spin) {
-    setLineEdit(new SpinEditor(this));  // the box owns it
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
@@ -663,6 +665,7 @@ class SpinBox : public QAbstractSpinBox {
  private:
   TSpinEdit* spin_;
   Backdrop backdrop_{this};
+  OpaqueEditor editor_{lineEdit()};
 };
 
 }  // namespace
