@@ -605,21 +605,18 @@ namespace {
 // value repaints the editor alone, not the frame and buttons of the box around it.
 class OpaqueEditor : public QObject {
  public:
-  explicit OpaqueEditor(QLineEdit* editor) : editor_(editor), backdrop_(editor) {
-    editor->installEventFilter(this);
-  }
+  explicit OpaqueEditor(QLineEdit* editor) : backdrop_(editor) { editor->installEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+  bool eventFilter(QObject* editor, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      QPainter painter(editor_);
+      QPainter painter(static_cast<QWidget*>(editor));
       backdrop_.Draw(painter);
     }
     return false;  // the editor draws itself over it
   }
 
  private:
-  QLineEdit* editor_;
   Backdrop backdrop_;
 };
 
