@@ -4,25 +4,51 @@
 
 #include <string>
 
-extern std::string TextStart;
-extern std::string TextPause;
-extern std::string TextUpdateDone;
-extern std::string TextDownloadFailed;
-extern std::string TextCheckConnection;
-extern std::string TextNoUpdates;
-extern std::string TextBadDate;
-extern std::string TextInputError;
-extern std::string TextPastMoment;
-extern std::string TextIniNotCreated;
-extern std::string TextError;
-extern std::string TextWrongPassword;
-extern std::string TextAttention;
-// Why a repeat count is refused; the caption of the count's field stands before it.
-extern std::string TextBadRepeatCount;
-// The Tray button's tooltip while the desktop has no notification area.
-extern std::string TextNoNotificationArea;
-// 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
-extern int TimeFormat;
+struct TTextTable {
+  std::string Start;
+  std::string Pause;
+  std::string UpdateDone;
+  std::string DownloadFailed;
+  std::string CheckConnection;
+  std::string NoUpdates;
+  std::string BadDate;
+  std::string InputError;
+  std::string PastMoment;
+  std::string IniNotCreated;
+  std::string Error;
+  std::string WrongPassword;
+  std::string Attention;
+  // Why a repeat count is refused; the caption of the count's field stands before it.
+  std::string BadRepeatCount;
+  // The Tray button's tooltip while the desktop has no notification area.
+  std::string NoNotificationArea;
+  // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
+  int TimeFormat = 0;
+};
+
+// The table of the active language. A text added to the struct is emptied with the rest by
+// ResetTextTable.
+extern TTextTable Texts;
+
+// Each text by the name the program uses for it.
+inline std::string& TextStart = Texts.Start;
+inline std::string& TextPause = Texts.Pause;
+inline std::string& TextUpdateDone = Texts.UpdateDone;
+inline std::string& TextDownloadFailed = Texts.DownloadFailed;
+inline std::string& TextCheckConnection = Texts.CheckConnection;
+inline std::string& TextNoUpdates = Texts.NoUpdates;
+inline std::string& TextBadDate = Texts.BadDate;
+inline std::string& TextInputError = Texts.InputError;
+inline std::string& TextPastMoment = Texts.PastMoment;
+inline std::string& TextIniNotCreated = Texts.IniNotCreated;
+inline std::string& TextError = Texts.Error;
+inline std::string& TextWrongPassword = Texts.WrongPassword;
+inline std::string& TextAttention = Texts.Attention;
+inline std::string& TextBadRepeatCount = Texts.BadRepeatCount;
+inline std::string& TextNoNotificationArea = Texts.NoNotificationArea;
+inline int& TimeFormat = Texts.TimeFormat;
 
 // Empties the table, as at program start.
-void ResetTextTable();
+inline void ResetTextTable() {
+  Texts = TTextTable{};
+}
