@@ -90,22 +90,21 @@ void TForm1::StartClick(TObject* /*Sender*/) {
   // A Start command, from the button or the tray menu, does nothing while Start is locked.
   if (!Start->Enabled()) return;
   // Without a stored password there is nothing to check, so nothing is locked.
-  if (Form3->CPw->Checked() && !PasswordDigest.empty()) Lock();
+  if (Form3->CPw->Checked() && !PasswordDigest.empty()) SetInputsLocked(true);
   if (CntDwn->Checked() && se0->Value() + se1->Value() + se2->Value() + se3->Value() > 0) {
     countdown();
   }
   if (Datum->Checked()) StartAtMoment();
 }
 
-void TForm1::Lock() {
-  for (TControl* page :
-       std::initializer_list<TControl*>{Form3->TS1, Form3->TS2, Form3->TS3, Form3->TS4}) {
-    page->SetEnabled(false);
-  }
-  for (TControl* control : std::initializer_list<TControl*>{Start, CntDwn, Datum, Teinst, se0, se1,
-                                                            se2, se3, Day, Mont, Stunde, Minute}) {
-    control->SetEnabled(false);
-  }
+std::vector<TControl*> TForm1::LockedInputs() const {
+  return {Start, CntDwn, Datum,  Teinst, se0,        se1,        se2,        se3,
+          Day,   Mont,   Stunde, Minute, Form3->TS1, Form3->TS2, Form3->TS3, Form3->TS4};
+}
+
+void TForm1::SetInputsLocked(bool locked) {
+  for (TControl* input : LockedInputs())
+    input->SetEnabled(!locked);
 }
 
 void TForm1::StartAtMoment() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lang/TextTable.h"
 #include "platform/forms/Forms.h"
@@ -116,6 +117,10 @@ class TForm1 : public TForm {
   void DatumClick(TObject* Sender);
   // Whether an alarm armed with password protection holds the inputs locked.
   bool Locked() const;
+  // Locks or frees the inputs that an alarm armed with password protection holds: Start, the
+  // mode buttons and the timer settings here, and the settings window's pages. Start is enabled
+  // again by SCntDwn as well, which the right password runs after freeing the inputs.
+  void SetInputsLocked(bool locked);
 
   // Window, tray and menu commands.
   void TrayClick(TObject* Sender);
@@ -147,7 +152,7 @@ class TForm1 : public TForm {
   void CreateMainMenu();
   void CreatePopupMenu();
   void BindEvents();
-  void Lock();
+  std::vector<TControl*> LockedInputs() const;
   void StartAtMoment();
   bool TakeOneSecond(int days, int hours, int minutes, int seconds);
   int FieldsSpan() const;
