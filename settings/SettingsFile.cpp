@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
@@ -11,16 +14,79 @@
 
 namespace {
 constexpr const char* kSection = "Einstellungen";
-
-std::string Line(const std::vector<std::string>& lines, std::size_t index) {
-  return index < lines.size() ? lines[index] : std::string();
-}
+// The file dialog's filter for "*.wav", the kind of the built-in sound.
+constexpr int kWavFilter = 2;
 
 // A stored password digest: 32 lowercase hexadecimal digits. Anything else stands for no
 // password, so a damaged value cannot lock the owner out.
 bool IsDigest(const std::string& text) {
   return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
+
+// One key of the settings file: its name, the text a missing key stands for, and the place its
+// value lives in between a load and a save, as the file's text both ways.
+struct Setting {
+  const char* key;
+  std::string missing;
+  std::function<void(const std::string&)> load;
+  std::function<std::string()> save;
+};
+
+std::string Flag(bool on) {
+  return on ? "1" : "0";
+}
+
+// A check box, stored as 1 or 0. As the file is read, any whole number but 0 is on, and a text
+// that is no whole number stands for the default.
+Setting Switch(const char* key, TCheckBox* box, bool on) {
+  return {
+      key, Flag(on),
+      [box, on](const std::string& text) { box->SetChecked(StrToIntDef(text, on ? 1 : 0) != 0); },
+      [box] { return Flag(box->Checked()); }};
+}
+
+// One of the three lines of the wake message.
+Setting MessageLine(const char* key, TMemo* memo, std::size_t index, const char* missing) {
+  return {key, missing, [memo, index](const std::string& text) { memo->SetLine(index, text); },
+          [memo, index] {
+            const std::vector<std::string> lines = memo->Lines();
+            return index < lines.size() ? lines[index] : std::string();
+          }};
+}
+
+// Every key in the order the file is read and written: the settings window's controls, then the
+// password digest, which an alarm locked with it keeps. `languageName` is what a save stores
+// under "#31" (see StoredLanguageName).
+std::vector<Setting> SettingsTable(const std::string& languageName) {
+  TForm3& f = *Form3;
+  TOpenDialog* dialog = f.OpenDialog1;
+  return {
+      Switch("#01", f.Sound, true),
+      {"#02", AppDir + "/alert.wav",
+       [dialog](const std::string& text) { dialog->SetFileName(text); },
+       [dialog] { return dialog->FileName(); }},
+      {"#03", "1", [&f](const std::string& text) { f.SCnt->SetText(text); },
+       [&f] { return f.SCnt->Text(); }},
+      {"#04", IntToStr(kWavFilter),
+       [dialog](const std::string& text) { dialog->SetFilterIndex(StrToIntDef(text, kWavFilter)); },
+       [dialog] { return IntToStr(dialog->FilterIndex()); }},
+      Switch("#05", f.extern_, false),
+      Switch("#11", f.CMsg, false),
+      MessageLine("#12", f.msg, 0, "Aufwachen!!"),
+      MessageLine("#13", f.msg, 1, ""),
+      MessageLine("#14", f.msg, 2, ""),
+      Switch("#21", f.CPw, false),
+      {"#31", "Deutsch", [&f](const std::string& text) { f.cb->SetText(LanguageBoxText(text)); },
+       [languageName] { return languageName; }},
+      {"#22", "",
+       [](const std::string& text) {
+         // While an alarm is locked its password stays the one it was locked with.
+         if (!Form1->Locked()) PasswordDigest = IsDigest(text) ? text : "";
+       },
+       [] { return PasswordDigest; }},
+  };
+}
+
 }  // namespace
 
 std::string UserSettingsFileName() {
@@ -42,23 +108,9 @@ std::string SettingsFileName() {
 
 void LoadSettings() {
   const TIniFile ini(SettingsFileName());
-  TForm3& f = *Form3;
-  f.Sound->SetChecked(ini.ReadBool(kSection, "#01", true));
-  f.OpenDialog1->SetFileName(ini.ReadString(kSection, "#02", AppDir + "/alert.wav"));
-  f.SCnt->SetText(ini.ReadString(kSection, "#03", "1"));
-  f.OpenDialog1->SetFilterIndex(ini.ReadInteger(kSection, "#04", 2));
-  f.extern_->SetChecked(ini.ReadBool(kSection, "#05", false));
-  f.CMsg->SetChecked(ini.ReadBool(kSection, "#11", false));
-  f.msg->SetLine(0, ini.ReadString(kSection, "#12", "Aufwachen!!"));
-  f.msg->SetLine(1, ini.ReadString(kSection, "#13", ""));
-  f.msg->SetLine(2, ini.ReadString(kSection, "#14", ""));
-  f.CPw->SetChecked(ini.ReadBool(kSection, "#21", false));
-  f.cb->SetText(LanguageBoxText(ini.ReadString(kSection, "#31", "Deutsch")));
-  // While an alarm is locked its password stays the one it was locked with.
-  if (!Form1->Locked()) {
-    const std::string digest = ini.ReadString(kSection, "#22", "");
-    PasswordDigest = IsDigest(digest) ? digest : "";
-  }
+  // Nothing is saved here, so the name a save would store under "#31" plays no part.
+  for (const Setting& setting : SettingsTable(""))
+    setting.load(ini.ReadString(kSection, setting.key, setting.missing));
 }
 
 // The language box lists the languages under the names the active language file gives them; a
@@ -92,18 +144,6 @@ void CreateSettingsFile() {
 
 void WriteSettings(const std::string& languageName) {
   TIniFile ini(SettingsFileName());
-  const TForm3& f = *Form3;
-  const auto lines = f.msg->Lines();
-  ini.WriteBool(kSection, "#01", f.Sound->Checked());
-  ini.WriteString(kSection, "#02", f.OpenDialog1->FileName());
-  ini.WriteString(kSection, "#03", f.SCnt->Text());
-  ini.WriteInteger(kSection, "#04", f.OpenDialog1->FilterIndex());
-  ini.WriteBool(kSection, "#05", f.extern_->Checked());
-  ini.WriteBool(kSection, "#11", f.CMsg->Checked());
-  ini.WriteString(kSection, "#12", Line(lines, 0));
-  ini.WriteString(kSection, "#13", Line(lines, 1));
-  ini.WriteString(kSection, "#14", Line(lines, 2));
-  ini.WriteBool(kSection, "#21", f.CPw->Checked());
-  ini.WriteString(kSection, "#31", languageName);
-  ini.WriteString(kSection, "#22", PasswordDigest);
+  for (const Setting& setting : SettingsTable(languageName))
+    ini.WriteString(kSection, setting.key, setting.save());
 }

@@ -13,7 +13,7 @@ bool SystemInstall();
 // The settings file: the user's (UserSettingsFileName) when it exists or in a system install,
 // else AppDir + "/Einstellungen.ini" beside the program (a portable install).
 std::string SettingsFileName();
-// Reads the eleven keys into the settings window's controls, and the password digest "#22"
+// Reads the eleven keys into the settings window's controls, then the password digest "#22"
 // (unless an alarm is locked); a missing file or key gives its default and nothing is created.
 void LoadSettings();
 // The language box's text for a language name stored under "#31": the box's item for that
