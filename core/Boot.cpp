@@ -3,8 +3,15 @@
 
 #include "core/Program.h"
 #include "core/Unit1.h"
+#include "core/Unit2.h"
+#include "lang/Language.h"
 #include "platform/testing/testing.h"
 #include "platform/win/Services.h"
+#include "settings/Unit3.h"
+#include "update/Unit6.h"
+#include "update/Update.h"
+#include "wake/Unit4.h"
+#include "wake/Unit5.h"
 
 namespace platform::testing {
 
@@ -17,6 +24,25 @@ void EnsureQt() {
   static char name[] = "zumbel";
   static char* argv[] = {name, nullptr};
   static QtRuntime runtime(argc, argv);
+}
+
+// Forgets every global of the program, as before the first start.
+void ResetProgramState() {
+  Form1 = nullptr;
+  Form2 = nullptr;
+  Form3 = nullptr;
+  Form4 = nullptr;
+  Form5 = nullptr;
+  Form6 = nullptr;
+  AppDir.clear();
+  LanguageFile.clear();
+  LocalTimeSnapshot = SYSTEMTIME{};
+  RemainingSeconds = 0;
+  ProgressStep = 0;
+  ResetTextTable();
+  ResetKeptButtonTexts();
+  PasswordDigest.clear();
+  ResetUpdateState();
 }
 
 }  // namespace

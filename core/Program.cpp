@@ -2,10 +2,8 @@
 
 #include "core/Unit1.h"
 #include "core/Unit2.h"
-#include "lang/Language.h"
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
-#include "update/Update.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
@@ -20,22 +18,4 @@ void CreateProgram() {
   Application->CreateForm(Form4);
   Application->CreateForm(Form5);
   Application->CreateForm(Form6);
-}
-
-void ResetProgramState() {
-  Form1 = nullptr;
-  Form2 = nullptr;
-  Form3 = nullptr;
-  Form4 = nullptr;
-  Form5 = nullptr;
-  Form6 = nullptr;
-  AppDir.clear();
-  LanguageFile.clear();
-  LocalTimeSnapshot = SYSTEMTIME{};
-  RemainingSeconds = 0;
-  ProgressStep = 0;
-  ResetTextTable();
-  ResetKeptButtonTexts();
-  PasswordDigest.clear();
-  ResetUpdateState();
 }

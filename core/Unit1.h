@@ -10,8 +10,8 @@
 #include "platform/forms/MPlayer.h"
 #include "platform/forms/Menus.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/TrayIcon.h"
 #include "platform/win/Windows.h"
-#include "tray/TrayIcon.h"
 
 // Folder of the program file, without a trailing separator; every file of the program lies here.
 extern std::string AppDir;

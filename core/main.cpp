@@ -2,7 +2,7 @@
 #include "core/Program.h"
 #include "core/Unit1.h"
 #include "platform/forms/Forms.h"
-#include "platform/forms/SingleInstance.h"
+#include "platform/win/SingleInstance.h"
 
 int main(int argc, char** argv) {
   platform::QtRuntime qt(argc, argv);

@@ -22,14 +22,6 @@ std::map<HWND, Window>& WindowTable() {
 std::uintptr_t nextWindow = 0x1000;
 THandlerRunner handlerRunner = nullptr;
 
-void RunHandler(const std::function<void()>& handler) {
-  if (handlerRunner) {
-    handlerRunner(handler);
-  } else {
-    handler();
-  }
-}
-
 // The window's visibility as its owner keeps it; null when it keeps none.
 const TWindowVisibility* Visibility(HWND wnd) {
   const auto it = WindowTable().find(wnd);
@@ -48,7 +40,7 @@ LRESULT Deliver(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TMessage message{msg, wParam, lParam, 0};
   // Copy the handler: it may release its own window.
   const TWndMethod handler = it->second.method;
-  RunHandler([&] { handler(message); });
+  RunEventHandler([&] { handler(message); });
   return message.Result;
 }
 
@@ -66,6 +58,14 @@ void DeallocateHWnd(HWND wnd) {
 
 void SetHandlerRunner(THandlerRunner runner) {
   handlerRunner = runner;
+}
+
+void RunEventHandler(const std::function<void()>& handler) {
+  if (handlerRunner) {
+    handlerRunner(handler);
+  } else {
+    handler();
+  }
 }
 
 void SetWindowVisibility(HWND wnd, TWindowVisibility visibility) {
@@ -118,7 +118,7 @@ void WatchNotificationArea(std::function<void()> changed) {
     return;
   }
   platform::Services().notifyArea->WatchAvailability(
-      [changed = std::move(changed)] { RunHandler(changed); });
+      [changed = std::move(changed)] { RunEventHandler(changed); });
 }
 
 BOOL SetNotifyIconMenu(HWND wnd, UINT id, QMenu* menu) {

@@ -129,6 +129,8 @@ BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // directly.
 using THandlerRunner = void (*)(const std::function<void()>& handler);
 void SetHandlerRunner(THandlerRunner runner);
+// Runs an event handler of the platform's own through the runner (not a Win32 call).
+void RunEventHandler(const std::function<void()>& handler);
 
 // How ShowWindow and IsWindowVisible treat a window made by AllocateHWnd, when its owner keeps
 // its visibility (not a Win32 call): `show` carries out ShowWindow and answers whether the window

@@ -1,4 +1,4 @@
-#include "platform/forms/SingleInstance.h"
+#include "platform/win/SingleInstance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,9 +20,9 @@
 #include <map>
 #include <thread>
 
+#include "platform/base/QtStrings.h"
 #include "platform/base/SysUtils.h"
-#include "platform/forms/Classes.h"
-#include "platform/forms/QtBridge.h"
+#include "platform/win/Windows.h"
 
 namespace platform {
 
@@ -212,7 +212,7 @@ void SingleInstance::Answer(int fd) {
   caller.readable->setEnabled(false);
   caller.readable.release()->deleteLater();
   server_->callers.erase(found);
-  if (wish) QTimer::singleShot(0, server_->incoming.get(), [this] { Dispatch(show_); });
+  if (wish) QTimer::singleShot(0, server_->incoming.get(), [this] { RunEventHandler(show_); });
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "tray/TrayIcon.h"
+#include "platform/forms/TrayIcon.h"
 
 #include <cstring>
 
