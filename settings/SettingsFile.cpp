@@ -23,67 +23,77 @@ bool IsDigest(const std::string& text) {
   return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// One key of the settings file: its name, the text a missing key stands for, and the place its
-// value lives in between a load and a save, as the file's text both ways.
+// One key of the settings file, read into the place its value lives in between a load and a
+// save, and written from there.
 struct Setting {
-  const char* key;
-  std::string missing;
-  std::function<void(const std::string&)> load;
-  std::function<std::string()> save;
+  std::function<void(const TIniFile&)> load;
+  std::function<void(TIniFile&)> save;
 };
 
-std::string Flag(bool on) {
-  return on ? "1" : "0";
+template <class T>
+using Getter = std::function<T()>;
+template <class T>
+using Setter = std::function<void(T)>;
+
+Setting Text(const char* key, const std::string& missing, Getter<std::string> get,
+             Setter<std::string> set) {
+  return {[=](const TIniFile& ini) { set(ini.ReadString(kSection, key, missing)); },
+          [=](TIniFile& ini) { ini.WriteString(kSection, key, get()); }};
 }
 
-// A check box, stored as 1 or 0. As the file is read, any whole number but 0 is on, and a text
-// that is no whole number stands for the default.
-Setting Switch(const char* key, TCheckBox* box, bool on) {
-  return {
-      key, Flag(on),
-      [box, on](const std::string& text) { box->SetChecked(StrToIntDef(text, on ? 1 : 0) != 0); },
-      [box] { return Flag(box->Checked()); }};
+Setting Number(const char* key, int missing, Getter<int> get, Setter<int> set) {
+  return {[=](const TIniFile& ini) { set(ini.ReadInteger(kSection, key, missing)); },
+          [=](TIniFile& ini) { ini.WriteInteger(kSection, key, get()); }};
+}
+
+Setting Switch(const char* key, TCheckBox* box, bool missing) {
+  return {[=](const TIniFile& ini) { box->SetChecked(ini.ReadBool(kSection, key, missing)); },
+          [=](TIniFile& ini) { ini.WriteBool(kSection, key, box->Checked()); }};
 }
 
 // One of the three lines of the wake message.
 Setting MessageLine(const char* key, TMemo* memo, std::size_t index, const char* missing) {
-  return {key, missing, [memo, index](const std::string& text) { memo->SetLine(index, text); },
-          [memo, index] {
-            const std::vector<std::string> lines = memo->Lines();
-            return index < lines.size() ? lines[index] : std::string();
-          }};
+  return Text(
+      key, missing,
+      [memo, index] {
+        const std::vector<std::string> lines = memo->Lines();
+        return index < lines.size() ? lines[index] : std::string();
+      },
+      [memo, index](const std::string& text) { memo->SetLine(index, text); });
 }
 
-// Every key in the order the file is read and written: the settings window's controls, then the
-// password digest, which an alarm locked with it keeps. `languageName` is what a save stores
-// under "#31" (see StoredLanguageName).
+// Every key with its default and its place, in the order the file is read and written: the
+// settings window's controls, then the password digest, which an alarm locked with it keeps.
+// `languageName` is what a save stores under "#31" (see StoredLanguageName).
 std::vector<Setting> SettingsTable(const std::string& languageName) {
   TForm3& f = *Form3;
   TOpenDialog* dialog = f.OpenDialog1;
   return {
       Switch("#01", f.Sound, true),
-      {"#02", AppDir + "/alert.wav",
-       [dialog](const std::string& text) { dialog->SetFileName(text); },
-       [dialog] { return dialog->FileName(); }},
-      {"#03", "1", [&f](const std::string& text) { f.SCnt->SetText(text); },
-       [&f] { return f.SCnt->Text(); }},
-      {"#04", IntToStr(kWavFilter),
-       [dialog](const std::string& text) { dialog->SetFilterIndex(StrToIntDef(text, kWavFilter)); },
-       [dialog] { return IntToStr(dialog->FilterIndex()); }},
+      Text(
+          "#02", AppDir + "/alert.wav", [dialog] { return dialog->FileName(); },
+          [dialog](const std::string& file) { dialog->SetFileName(file); }),
+      Text(
+          "#03", "1", [&f] { return f.SCnt->Text(); },
+          [&f](const std::string& count) { f.SCnt->SetText(count); }),
+      Number(
+          "#04", kWavFilter, [dialog] { return dialog->FilterIndex(); },
+          [dialog](int kind) { dialog->SetFilterIndex(kind); }),
       Switch("#05", f.extern_, false),
       Switch("#11", f.CMsg, false),
       MessageLine("#12", f.msg, 0, "Aufwachen!!"),
       MessageLine("#13", f.msg, 1, ""),
       MessageLine("#14", f.msg, 2, ""),
       Switch("#21", f.CPw, false),
-      {"#31", "Deutsch", [&f](const std::string& text) { f.cb->SetText(LanguageBoxText(text)); },
-       [languageName] { return languageName; }},
-      {"#22", "",
-       [](const std::string& text) {
-         // While an alarm is locked its password stays the one it was locked with.
-         if (!Form1->Locked()) PasswordDigest = IsDigest(text) ? text : "";
-       },
-       [] { return PasswordDigest; }},
+      Text(
+          "#31", "Deutsch", [languageName] { return languageName; },
+          [&f](const std::string& name) { f.cb->SetText(LanguageBoxText(name)); }),
+      Text(
+          "#22", "", [] { return PasswordDigest; },
+          [](const std::string& digest) {
+            // While an alarm is locked its password stays the one it was locked with.
+            if (!Form1->Locked()) PasswordDigest = IsDigest(digest) ? digest : "";
+          }),
   };
 }
 
@@ -110,7 +120,7 @@ void LoadSettings() {
   const TIniFile ini(SettingsFileName());
   // Nothing is saved here, so the name a save would store under "#31" plays no part.
   for (const Setting& setting : SettingsTable(""))
-    setting.load(ini.ReadString(kSection, setting.key, setting.missing));
+    setting.load(ini);
 }
 
 // The language box lists the languages under the names the active language file gives them; a
@@ -145,5 +155,5 @@ void CreateSettingsFile() {
 void WriteSettings(const std::string& languageName) {
   TIniFile ini(SettingsFileName());
   for (const Setting& setting : SettingsTable(languageName))
-    ini.WriteString(kSection, setting.key, setting.save());
+    setting.save(ini);
 }
