@@ -2,8 +2,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Classes.h"
-#include "platform/win/IniText.h"
-#include "platform/win/Windows.h"
+#include "platform/forms/IniText.h"
 
 struct TIniFile::Cache {
   platform::ini::Document document;
@@ -35,9 +34,14 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   cache_.reset();
-  if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str())) {
-    throw EIniFileException("Unable to write to " + fileName_);
+  // A line break would end the line early and make the rest another key of the file.
+  if (value.find_first_of("\r\n") == std::string::npos) {
+    // The file as it is now, so that a write keeps whatever else changed in it meanwhile.
+    platform::ini::Document document = platform::ini::Document::Load(fileName_);
+    document.Set(section, key, value);
+    if (platform::ini::ReplaceFile(fileName_, document.Serialize())) return;
   }
+  throw EIniFileException("Unable to write to " + fileName_);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

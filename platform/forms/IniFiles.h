@@ -1,11 +1,15 @@
-// INI files through the profile functions.
+// INI files with the semantics of the Windows profile functions.
 #pragma once
 
 #include <memory>
 #include <string>
 
-// One INI file, read and written with the profile semantics of GetPrivateProfileStringA and
-// WritePrivateProfileStringA. The file is read afresh by the first lookup after each write.
+// One INI file, read and written as the Windows profile functions do: section and key names
+// compare case-insensitively and without the blanks around them; blanks around a value go and one
+// pair of enclosing quotes is removed; a missing file, section or key gives the default. A write
+// keeps every other line of the file, creates file, section and key as needed (a new key at the
+// end of its section) and replaces the file atomically. One read of the file serves every lookup
+// until the next write; the first lookup after it reads the file afresh.
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
@@ -23,7 +27,8 @@ class TIniFile {
   // An integer; non-zero is on.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
 
-  // Each write throws EIniFileException "Unable to write to FILE" when it fails.
+  // Each write throws EIniFileException "Unable to write to FILE" when it fails, and for a value
+  // holding a line break, which could not be read back as written.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void WriteBool(const std::string& section, const std::string& key, bool value);

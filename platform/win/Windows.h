@@ -9,7 +9,6 @@
 
 class QMenu;
 
-using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using ULONGLONG = std::uint64_t;
@@ -82,7 +81,6 @@ constexpr UINT NIF_TIP = 4;
 // MessageBoxA.
 constexpr UINT MB_OK = 0x00;
 constexpr UINT MB_ICONERROR = 0x10;
-constexpr UINT MB_ICONHAND = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
@@ -90,7 +88,6 @@ constexpr int IDOK = 1;
 
 // ShowWindow and ShellExecuteA.
 constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 constexpr int SW_RESTORE = 9;
 
@@ -204,21 +201,6 @@ BOOL GetCursorPos(POINT* point);
 BOOL ShowWindow(HWND wnd, int showCmd);
 // Whether the window is visible, as its owner's visibility answers; FALSE for any other window.
 BOOL IsWindowVisible(HWND wnd);
-
-// INI files with the profile semantics: names compare case-insensitively and without the blanks
-// around them; blanks around a value go and one pair of enclosing quotes is removed; a missing
-// file, section or key gives the default. Copies at most size - 1 characters and a terminating
-// zero; returns the number of characters copied.
-DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
-                               char* buffer, DWORD size, const char* fileName);
-// Writes key=value into the section, keeping every other line of the file. Creates file, section
-// and key as needed; a new key goes to the end of its section. The file is replaced atomically.
-// FALSE when the file cannot be written or the value holds a line break.
-BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* fileName);
-
-// Deletes a file; FALSE when it cannot.
-BOOL DeleteFileA(const char* fileName);
 
 // The Internet calls: synchronous HTTP and HTTPS GET requests. They run on the GUI thread and
 // wait for the network through a nested event loop, so windows, timers and posted messages go

@@ -1,4 +1,4 @@
-// The profile functions over an INI file of arbitrary bytes: every key found is read, written
+// TIniFile over an INI file of arbitrary bytes: every key found is read, written
 // back with a new value and read again. A write must keep the file readable, give back what was
 // written and leave every other key as it was. Before that, each value is written back as it was
 // read where the line holds it just so: that must leave the file as it was, byte for byte,
@@ -109,7 +109,7 @@ void WriteBackUnchanged(TIniFile& ini, const std::string& file, const std::strin
     if (!seen.insert(Key{Lowered(line.section), Lowered(line.key)}).second) continue;
     // A value holds no line break, so this default marks a missing key.
     const std::string value = ini.ReadString(line.section, line.key, "\n");
-    // The profile functions take values as zero-terminated text without line breaks.
+    // TIniFile takes values as text without line breaks or zero bytes.
     if (value != platform::DecodeText(line.rawValue) ||
         value.find_first_of(std::string("\r\0", 2)) != std::string::npos) {
       continue;

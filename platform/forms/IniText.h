@@ -1,4 +1,4 @@
-// The text of an INI file as the profile functions see it. Internal to the platform.
+// The text of an INI file as TIniFile reads and writes it. Internal to the platform.
 #pragma once
 
 #include <optional>

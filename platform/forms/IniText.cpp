@@ -1,4 +1,4 @@
-#include "platform/win/IniText.h"
+#include "platform/forms/IniText.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Exceptions.h"
