@@ -267,14 +267,19 @@ std::string DecodeText(const std::string& bytes) {
   return IsValidUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
 }
 
-std::string TruncateUtf8(const std::string& text, std::size_t characters) {
+std::string TruncateUtf8(const std::string& text, std::size_t characters, std::size_t bytes) {
+  // The end of the longest run of whole characters that fits both limits.
+  std::size_t cut = 0;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == characters) return text.substr(0, i);
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    // A continuation byte is inside a character; any other byte, and the end, is a boundary.
+    if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (i > bytes) break;
+    cut = i;
+    if (count == characters) break;
     ++count;
   }
-  return text;
+  return text.substr(0, cut);
 }
 
 }  // namespace platform

@@ -68,6 +68,8 @@ std::optional<std::string> ReadRegularFile(const std::string& path, bool followL
 std::string DecodeText(const std::string& bytes);
 std::string Cp1252ToUtf8(const std::string& bytes);
 bool IsValidUtf8(const std::string& bytes);
-// Cuts a UTF-8 text to at most `characters` characters.
-std::string TruncateUtf8(const std::string& text, std::size_t characters);
+// Cuts a UTF-8 text to at most `characters` characters and at most `bytes` bytes, never inside
+// a character.
+std::string TruncateUtf8(const std::string& text, std::size_t characters,
+                         std::size_t bytes = std::string::npos);
 }  // namespace platform

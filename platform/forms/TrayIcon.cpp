@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/SysUtils.h"
 #include "platform/forms/Forms.h"
 
 TShiftState CurrentShiftState() {
@@ -59,13 +60,10 @@ TTrayIcon::~TTrayIcon() {
 
 void TTrayIcon::CopyTip(const std::string& text) {
   // At most 63 bytes and the zero, without cutting a character in two.
-  std::size_t length = std::min<std::size_t>(text.size(), sizeof iconData_.szTip - 1);
-  while (length < text.size() && length > 0 &&
-         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-    --length;
-  }
+  const std::string tip =
+      platform::TruncateUtf8(text, std::string::npos, sizeof iconData_.szTip - 1);
   std::memset(iconData_.szTip, 0, sizeof iconData_.szTip);
-  std::memcpy(iconData_.szTip, text.data(), length);
+  std::memcpy(iconData_.szTip, tip.data(), tip.size());
 }
 
 void TTrayIcon::ApplyHint(const std::string& hint) {

@@ -32,7 +32,16 @@ TEST(SysUtils, DecodesUtf8AndFallsBackToWindows1252) {
   EXPECT_EQ(platform::DecodeText("gr\xFC\xDF \x80"), "grüß €");
   // An overlong form is no UTF-8.
   EXPECT_EQ(platform::DecodeText("\xC0\xAF"), "À¯");
+}
+
+TEST(SysUtils, CutsUtf8ByCharactersOrBytesBetweenCharacters) {
   EXPECT_EQ(platform::TruncateUtf8("äöü", 2), "äö");
+  EXPECT_EQ(platform::TruncateUtf8("äöü", 0), "");
+  // "ä" takes two bytes: three bytes hold one whole character.
+  EXPECT_EQ(platform::TruncateUtf8("äöü", std::string::npos, 3), "ä");
+  EXPECT_EQ(platform::TruncateUtf8("äöü", std::string::npos, 4), "äö");
+  EXPECT_EQ(platform::TruncateUtf8("aöü", 2, 2), "a");
+  EXPECT_EQ(platform::TruncateUtf8("abc", 5, 5), "abc");
 }
 
 }  // namespace
