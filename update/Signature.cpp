@@ -12,12 +12,15 @@
 #include <memory>
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/DynamicLibrary.h"
 #include "platform/base/SysUtils.h"
 #include "update/UpdateConfig.h"
 
 std::string UpdatePublisherKey = kBuildUpdateKey;
 
 namespace {
+
+using platform::FindFunction;
 
 constexpr const char* kCryptoLibrary = "libcrypto.so.3";
 
@@ -35,27 +38,22 @@ struct CryptoLibrary {
   decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
 };
 
-template <class Function>
-bool Find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 // The library with every function, or nothing; it stays loaded for the rest of the run.
 std::optional<CryptoLibrary> LoadCrypto() {
   void* library = ::dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) return std::nullopt;
   CryptoLibrary crypto;
-  const bool complete = Find(library, "BIO_new_mem_buf", crypto.BIO_new_mem_buf) &&
-                        Find(library, "BIO_free", crypto.BIO_free) &&
-                        Find(library, "PEM_read_bio_PUBKEY", crypto.PEM_read_bio_PUBKEY) &&
-                        Find(library, "EVP_PKEY_get_id", crypto.EVP_PKEY_get_id) &&
-                        Find(library, "EVP_PKEY_free", crypto.EVP_PKEY_free) &&
-                        Find(library, "EVP_MD_CTX_new", crypto.EVP_MD_CTX_new) &&
-                        Find(library, "EVP_MD_CTX_free", crypto.EVP_MD_CTX_free) &&
-                        Find(library, "EVP_DigestVerifyInit", crypto.EVP_DigestVerifyInit) &&
-                        Find(library, "EVP_DigestVerify", crypto.EVP_DigestVerify) &&
-                        Find(library, "ERR_clear_error", crypto.ERR_clear_error);
+  const bool complete =
+      FindFunction(library, "BIO_new_mem_buf", crypto.BIO_new_mem_buf) &&
+      FindFunction(library, "BIO_free", crypto.BIO_free) &&
+      FindFunction(library, "PEM_read_bio_PUBKEY", crypto.PEM_read_bio_PUBKEY) &&
+      FindFunction(library, "EVP_PKEY_get_id", crypto.EVP_PKEY_get_id) &&
+      FindFunction(library, "EVP_PKEY_free", crypto.EVP_PKEY_free) &&
+      FindFunction(library, "EVP_MD_CTX_new", crypto.EVP_MD_CTX_new) &&
+      FindFunction(library, "EVP_MD_CTX_free", crypto.EVP_MD_CTX_free) &&
+      FindFunction(library, "EVP_DigestVerifyInit", crypto.EVP_DigestVerifyInit) &&
+      FindFunction(library, "EVP_DigestVerify", crypto.EVP_DigestVerify) &&
+      FindFunction(library, "ERR_clear_error", crypto.ERR_clear_error);
   if (!complete) return std::nullopt;
   return crypto;
 }

@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "platform/base/DynamicLibrary.h"
 #include "platform/win/NetworkModule.h"
 
 namespace platform {
@@ -34,9 +35,10 @@ LoadedModule LoadModule() {
   // application ends.
   void* module = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return {nullptr, ::dlerror()};
-  const auto entry = reinterpret_cast<decltype(&PlatformNetworkFunctions)>(
-      ::dlsym(module, "PlatformNetworkFunctions"));
-  if (!entry) return {nullptr, file + ": PlatformNetworkFunctions missing"};
+  decltype(&PlatformNetworkFunctions) entry = nullptr;
+  if (!FindFunction(module, "PlatformNetworkFunctions", entry)) {
+    return {nullptr, file + ": PlatformNetworkFunctions missing"};
+  }
   return {entry(), ""};
 }
 

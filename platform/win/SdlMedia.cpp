@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/base/DynamicLibrary.h"
 #include "platform/base/Exceptions.h"
 #include "platform/win/Services.h"
 
@@ -37,8 +38,9 @@ struct MixerLibrary {
 
 template <class Function>
 void Find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  if (!function) throw EMCIDeviceError(std::string(name) + " missing in " + kMixerLibrary);
+  if (!FindFunction(library, name, function)) {
+    throw EMCIDeviceError(std::string(name) + " missing in " + kMixerLibrary);
+  }
 }
 
 MixerLibrary LoadMixer() {
