@@ -61,13 +61,11 @@ class TComponent : public TObject {
   TComponent& operator=(const TComponent&) = delete;
 
   TComponent* Owner() const { return owner_; }
-  const std::string& Name() const { return name_; }
   // The owned components in order of creation.
   int ComponentCount() const { return static_cast<int>(owned_.size()); }
   TComponent* Components(int index) const {
     return owned_.at(static_cast<std::size_t>(index)).get();
   }
-  void SetName(const std::string& name) { name_ = name; }
 
   // Creates a component owned by this one.
   template <class T, class... Args>
@@ -85,6 +83,5 @@ class TComponent : public TObject {
   void Adopt(std::unique_ptr<TComponent> child);
 
   TComponent* owner_;
-  std::string name_;
   std::vector<std::unique_ptr<TComponent>> owned_;
 };

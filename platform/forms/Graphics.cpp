@@ -21,11 +21,6 @@ void TFont::SetHeight(int pixels) {
   Changed();
 }
 
-void TFont::SetStyle(TFontStyles style) {
-  style_ = style;
-  Changed();
-}
-
 void TFont::SetColor(TColor color) {
   color_ = color;
   Changed();
@@ -62,10 +57,6 @@ void TIcon::LoadFromFiles(std::initializer_list<const char*> files) {
     image.addPixmap(QPixmap::fromImage(platform::ReadPicture(QString::fromUtf8(file))));
   platform::ReleaseIcon(handle_);
   handle_ = platform::NewIcon(image);
-}
-
-bool TIcon::Empty() const {
-  return handle_ == nullptr;
 }
 
 namespace platform {

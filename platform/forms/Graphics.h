@@ -16,11 +16,6 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clWindowText = 0xFF000008;
 constexpr TColor clBtnFace = 0xFF00000F;
 
-// RGB(r, g, b) as a TColor.
-constexpr TColor RGB(unsigned r, unsigned g, unsigned b) {
-  return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
-}
-
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
 
@@ -36,7 +31,6 @@ class TFont {
 
   void SetName(const std::string& name);
   void SetHeight(int pixels);
-  void SetStyle(TFontStyles style);
   void SetColor(TColor color);
   // Name, height, style and colour in one step.
   void Set(const std::string& name, int pixels, TFontStyles style = 0, TColor color = clWindowText);
@@ -67,7 +61,6 @@ class TIcon {
   // Loads every image file of the list (Qt resource paths or files) as sizes of this icon, each
   // decoded as the format its name ends with.
   void LoadFromFiles(std::initializer_list<const char*> files);
-  bool Empty() const;
   HICON Handle() const { return handle_; }
 
  private:

@@ -8,6 +8,8 @@ namespace platform::ini {
 
 namespace {
 
+// White space only: other control characters around a name or value are part of it, where
+// SysUtils' Trim would drop them.
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }

@@ -20,7 +20,6 @@ class TMediaPlayer : public TWinControl {
   void Open();
   void Play();
   void Close();
-  bool IsOpen() const { return open_; }
 
  private:
   std::string fileName_;
