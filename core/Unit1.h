@@ -1,5 +1,16 @@
 // The main window: countdown display, Start and Stop, the timer settings, the progress bars,
 // the update panel, the menus and the tray icon.
+//
+// TForm1's members are defined where their subject lives:
+//   core/Unit1.cpp       the globals below, the layout (Create...), BindEvents, FormShow, TimeF
+//                        and the calendar fields (DatumClick, amClick, Label4Click, StundeKeyPress)
+//   core/Countdown.cpp   StartClick, countdown, StopClick, SCntDwn, Timer1Timer, the deadline, the
+//                        lock (SetInputsLocked, Locked) and ringing (Ring, RingSound)
+//   core/Commands.cpp    the window, tray and menu commands (TrayClick ... About1Click) and whether
+//                        Tray may hide the window (OfferTrayWhereItCanHide)
+//   lang/Language.cpp    Lang
+//   sound/TrackInfo.cpp  DType
+//   update/Update.cpp    updtClick, backClick, ud3Click, vinfoClick
 #pragma once
 
 #include <string>
