@@ -1,4 +1,6 @@
 // The settings window; its controls hold the program's live settings.
+// Layout and handlers are in Unit3.cpp, TestClick in sound/SoundTest.cpp; the settings file is
+// read and written in SettingsFile.cpp.
 #pragma once
 
 #include "platform/forms/Dialogs.h"

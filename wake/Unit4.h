@@ -13,7 +13,7 @@ class TForm4 : public TForm {
   TLabel* msg3;
   TButton* Button1;
 
-  // Silences the player and closes the window.
+  // Silences the player and closes the window (wake/Wake.cpp).
   void Button1Click(TObject* Sender);
 };
 

@@ -13,7 +13,7 @@ class TForm5 : public TForm {
   TMaskEdit* pw;
   TButton* OK;
 
-  // Unlocks the armed alarm and resets it when the password matches the saved one.
+  // Unlocks the armed alarm and resets it when the password matches the saved one (wake/Wake.cpp).
   void OKClick(TObject* Sender);
 };
 
