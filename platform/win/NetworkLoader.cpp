@@ -1,14 +1,12 @@
 // The program's side of the network module: loading it from beside the program file, and the
 // Internet calls, which forward to it.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <QtGlobal>
 
-#include <climits>
-
 #include "platform/base/DynamicLibrary.h"
 #include "platform/win/NetworkModule.h"
+#include "platform/win/Services.h"
 
 namespace platform {
 
@@ -17,10 +15,8 @@ namespace {
 // The folder of the program file the system started (the tests give the program another
 // program folder, but the module lies beside the file).
 std::string ProgramFileFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return ".";
-  const std::string file(path, static_cast<std::size_t>(n));
+  const std::string file = StartedProgramFile();
+  if (file.empty()) return ".";
   return file.substr(0, file.rfind('/'));
 }
 

@@ -32,6 +32,10 @@ ServiceSet InstallServices(ServiceSet services) {
 
 std::string ProgramPath() {
   if (!OverriddenProgramPath().empty()) return OverriddenProgramPath();
+  return StartedProgramFile();
+}
+
+std::string StartedProgramFile() {
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
   if (n <= 0) return {};

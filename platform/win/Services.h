@@ -106,5 +106,7 @@ ServiceSet RealServices();
 // The program's own path (argv[0] resolved through /proc/self/exe). Tests may set another.
 std::string ProgramPath();
 void SetProgramPath(const std::string& path);
+// The program file the system started, whatever SetProgramPath gave; empty when unknown.
+std::string StartedProgramFile();
 
 }  // namespace platform
