@@ -129,8 +129,8 @@ class TForm1 : public TForm {
   // Whether an alarm armed with password protection holds the inputs locked.
   bool Locked() const;
   // Locks or frees the inputs that an alarm armed with password protection holds: Start, the
-  // mode buttons and the timer settings here, and the settings window's pages. Start is enabled
-  // again by SCntDwn as well, which the right password runs after freeing the inputs.
+  // mode buttons and the timer settings here, and the settings window's pages. One list serves
+  // both ways, so the right password frees whatever Start locked.
   void SetInputsLocked(bool locked);
 
   // Window, tray and menu commands.

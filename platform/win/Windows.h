@@ -126,7 +126,7 @@ BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // directly.
 using THandlerRunner = void (*)(const std::function<void()>& handler);
 void SetHandlerRunner(THandlerRunner runner);
-// Runs an event handler of the platform's own through the runner (not a Win32 call).
+// Runs a handler as the calls above run theirs, through the runner (not a Win32 call).
 void RunEventHandler(const std::function<void()>& handler);
 
 // How ShowWindow and IsWindowVisible treat a window made by AllocateHWnd, when its owner keeps
