@@ -86,8 +86,6 @@ void TForm1::CreateDisplay() {
   for (TLabel* field : {Tage, HOU, MIN, SEC})
     field->SetNumeric(true);
   SetFonts("Arial", 32, 0, clWindowText, Tage, HOU, MIN, SEC);
-  for (TLabel* field : {Tage, HOU, MIN, SEC})
-    field->SetTransparent(false);
 }
 
 void TForm1::CreateButtons() {

@@ -1,14 +1,10 @@
 #include "platform/forms/Forms.h"
 
-#include <qdrawutil.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QGroupBox>
-#include <QIconEngine>
 #include <QLibraryInfo>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
@@ -20,8 +16,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <thread>
 
 #include "platform/forms/Menus.h"
@@ -225,37 +219,6 @@ void TForm::PlaceOnFirstShow() {
 
 namespace {
 
-// A style's standard icon that is read from the style's pictures when it is first drawn or
-// measured, not when the control that might show it is made.
-class DeferredStyleIcon : public QIconEngine {
- public:
-  DeferredStyleIcon(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
-
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().pixmap(size, mode, state);
-  }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return Icon().actualSize(size, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return Icon().availableSizes(mode, state);
-  }
-  QIconEngine* clone() const override { return new DeferredStyleIcon(*this); }
-
- private:
-  const QIcon& Icon() {
-    if (!icon_) icon_ = style_ ? style_->standardIcon(which_) : QIcon();
-    return *icon_;
-  }
-
-  QPointer<QStyle> style_;
-  QStyle::StandardPixmap which_;
-  std::optional<QIcon> icon_;
-};
-
 // Fusion with the compact tabs the layouts were drawn for: four page captions fit a 239-pixel
 // page control without scroll arrows.
 class FormStyle : public QProxyStyle {
@@ -266,47 +229,6 @@ class FormStyle : public QProxyStyle {
     if (metric == PM_TabBarTabHSpace) return 8;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
-  // Fusion frames a group box with a picture that it reads without naming its format, which makes
-  // the image reader load every format plugin (GIF, ICO, JPEG and libjpeg) to ask it first. The
-  // same picture, read as PNG, is drawn the same way here: below the title line, or from the top
-  // of a box with neither title nor check box.
-  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override {
-    if (element != PE_FrameGroupBox || GroupBoxFrame().isNull()) {
-      QProxyStyle::drawPrimitive(element, option, painter, widget);
-      return;
-    }
-    constexpr int kFrameTopMargin = 3;
-    int top = kFrameTopMargin;
-    const auto* box = qobject_cast<const QGroupBox*>(widget);
-    if (!box || box->isCheckable() || !box->title().isEmpty()) {
-      top += std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
-                      option->fontMetrics.height());
-    }
-    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6),
-                      GroupBoxFrame());
-  }
-  // Every menu bar makes an overflow button whose arrow the fixed-size forms never show; its
-  // pictures are read only if it ever is.
-  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
-                     const QWidget* widget) const override {
-    if (which == SP_ToolBarHorizontalExtensionButton ||
-        which == SP_ToolBarVerticalExtensionButton) {
-      return QIcon(new DeferredStyleIcon(baseStyle(), which));
-    }
-    return QProxyStyle::standardIcon(which, option, widget);
-  }
-
- private:
-  const QPixmap& GroupBoxFrame() const {
-    if (!groupBoxFrame_) {
-      groupBoxFrame_ = QPixmap::fromImage(platform::ReadPicture(
-          QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png")));
-    }
-    return *groupBoxFrame_;
-  }
-
-  mutable std::optional<QPixmap> groupBoxFrame_;
 };
 
 }  // namespace
@@ -394,37 +316,14 @@ void TApplication::DestroyForms() {
 
 namespace platform {
 
-namespace {
-
-// An environment variable set for the time of a scope, unless it is set already.
-class DefaultEnvironment {
- public:
-  DefaultEnvironment(const char* name, const char* value)
-      : name_(name), set_(!qEnvironmentVariableIsSet(name)) {
-    if (set_) qputenv(name_, value);
-  }
-  ~DefaultEnvironment() {
-    if (set_) qunsetenv(name_);
-  }
-  DefaultEnvironment(const DefaultEnvironment&) = delete;
-  DefaultEnvironment& operator=(const DefaultEnvironment&) = delete;
-
- private:
-  const char* name_;
-  bool set_;
-};
-
-}  // namespace
-
 QtRuntime::QtRuntime(int& argc, char** argv) {
   if (QApplication::instance()) return;
-  // The forms repaint a few small controls at a time, the countdown every second. On X11 a
-  // shared-memory image costs a round trip to the server before each such repaint; sending the
-  // pixels costs both sides less. Only the application's connection reads this, while it is
-  // made: programs started from here inherit nothing.
-  const DefaultEnvironment pixelsOverTheSocket("QT_XCB_NO_MITSHM", "1");
-  // Reading the desktop's font configuration costs about as much as connecting to the display;
-  // it runs on another core meanwhile, and is done when the application is.
+  // Reading the desktop's font configuration costs about as much as connecting to the display
+  // (FONTTHREAD_MS ms of the start-up, bench/RESULTS.md), so it runs on another core meanwhile.
+  // Safe: the thread calls nothing but FcInit, whose set-up fontconfig guards itself (the
+  // configuration is installed once, atomically; a caller that comes second takes the one
+  // installed), and it is joined before this constructor returns, so it never runs beside the
+  // program's own code.
   const std::jthread fonts([] { FcInit(); });
   app_ = std::make_unique<QApplication>(argc, argv);
 }

@@ -3,26 +3,22 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStaticText>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/QtBridge.h"
@@ -37,122 +33,18 @@ QWidget* ParentWidget(TComponent* owner) {
   return parent ? parent->ClientWidget() : nullptr;
 }
 
-// What lies beneath a widget that is marked opaque though its drawing leaves parts of its box
-// uncovered (the space around a text, the corners of a rounded frame): a picture of its
-// parent's drawing there, taken when first needed and again after the parent has been drawn
-// anew there or the widget has moved. The widget draws it first; Qt then need not draw the parent
-// under the widget each time the widget changes.
-class Backdrop : public QObject {
- public:
-  explicit Backdrop(QWidget* widget) : widget_(widget) {
-    // A window paints its own background.
-    if (QWidget* parent = widget->parentWidget()) parent->installEventFilter(this);
-  }
-
-  void Draw(QPainter& painter) {
-    QWidget* parent = widget_->parentWidget();
-    if (!parent) return;
-    // A see-through widget is drawn over its parent's drawing: so is its first drawing, and the
-    // first after the style has marked it see-through as it polished it (Fusion does so for spin
-    // boxes). Opaque from then on, it draws the picture.
-    if (!widget_->testAttribute(Qt::WA_OpaquePaintEvent)) {
-      widget_->setAttribute(Qt::WA_OpaquePaintEvent);
-      return;
-    }
-    const qreal ratio = widget_->devicePixelRatioF();
-    if (picture_.isNull() || place_ != widget_->geometry() || ratio_ != ratio) {
-      QPixmap picture(widget_->size() * ratio);
-      picture.setDevicePixelRatio(ratio);
-      taking_ = true;
-      parent->render(&picture, QPoint(), QRegion(widget_->geometry()),
-                     QWidget::DrawWindowBackground);
-      taking_ = false;
-      picture_ = picture;
-      place_ = widget_->geometry();
-      ratio_ = ratio;
-    }
-    painter.drawPixmap(0, 0, picture_);
-  }
-
- protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    if (event->type() != QEvent::Paint || taking_) return false;
-    if (static_cast<QPaintEvent*>(event)->region().intersects(widget_->geometry())) {
-      picture_ = QPixmap();
-    }
-    return false;
-  }
-
- private:
-  QWidget* widget_;
-  QPixmap picture_;
-  QRect place_;
-  qreal ratio_ = 0;
-  bool taking_ = false;
-};
-
 }  // namespace
 
 // ---- TLabel
 
 namespace {
 
-// A label that reports a click of the left mouse button released over it, and measures and
-// draws its text cheaply. Captions change after every block of a download and every second of
-// a countdown, mostly to texts shown before: each text is measured once, laid out once when it
-// is first drawn, and drawn from that layout whenever it is shown again.
+// A label that reports a click of the left mouse button released over it.
 class ClickableLabel : public QLabel {
  public:
-  ClickableLabel(QWidget* parent, TControl* control)
-      : QLabel(parent), control_(control), metrics_(font()) {}
-
-  // What sizeHint() answers for plain, unwrapped text without margin, indent or frame (every
-  // label of the form library); QLabel's own hint measures the text three times with fresh
-  // metrics.
-  QSize TextSize() {
-    const QMargins margins = contentsMargins();
-    return Prepared().size.grownBy(margins).expandedTo(minimumSize());
-  }
-
-  void SetOpaque(bool opaque) {
-    if (opaque == (backdrop_ != nullptr)) return;
-    if (opaque) {
-      backdrop_ = std::make_unique<Backdrop>(this);
-    } else {
-      backdrop_.reset();
-      setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
-    update();
-  }
+  ClickableLabel(QWidget* parent, TControl* control) : QLabel(parent), control_(control) {}
 
  protected:
-  void changeEvent(QEvent* event) override {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-      metrics_ = QFontMetrics(font());
-      prepared_.clear();
-    }
-  }
-
-  // A single line of left-to-right text drawn as QLabel draws it (the style's item text at the
-  // aligned place, in the foreground colour), from the layout prepared for it. Anything else
-  // (several lines, right-to-left text, lines through or under the text, a disabled label) is
-  // QLabel's to draw.
-  void paintEvent(QPaintEvent* event) override {
-    QPainter painter(this);
-    if (backdrop_) backdrop_->Draw(painter);
-    if (!DrawsItself()) {
-      painter.end();
-      QLabel::paintEvent(event);
-      return;
-    }
-    PreparedText& prepared = Prepared();
-    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-    const QRect place = QStyle::alignedRect(Qt::LeftToRight, align, prepared.size, contentsRect());
-    painter.setPen(palette().color(foregroundRole()));
-    painter.drawStaticText(place.topLeft(), Layout(prepared));
-  }
-
   void mouseReleaseEvent(QMouseEvent* event) override {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
@@ -161,49 +53,7 @@ class ClickableLabel : public QLabel {
   }
 
  private:
-  bool DrawsItself() const {
-    const QString& caption = text();
-    const QFont& look = font();
-    const bool decorated = look.underline() || look.strikeOut() || look.overline();
-    return isEnabled() && !decorated && frameWidth() == 0 && margin() == 0 && indent() <= 0 &&
-           !caption.contains(QLatin1Char('\n')) && !caption.contains(QLatin1Char('\t')) &&
-           !caption.isRightToLeft();
-  }
-
-  struct PreparedText {
-    QSize size;                         // as QLabel measures it
-    std::optional<QStaticText> layout;  // made when the text is first drawn
-  };
-
-  // What is kept of the caption, measured when the text is first set. Texts come and go (a
-  // download counts its blocks), so the store is emptied when it is full.
-  PreparedText& Prepared() {
-    constexpr qsizetype kMostTexts = 128;
-    const QString& caption = text();
-    const auto found = prepared_.find(caption);
-    if (found != prepared_.end()) return *found;
-    if (prepared_.size() >= kMostTexts) prepared_.clear();
-    const int flags = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    const QMargins margins = contentsMargins();
-    const QRect box(0, 0, 2000 - margins.left() - margins.right(), 2000);
-    return *prepared_.insert(caption, {metrics_.boundingRect(box, flags, caption).size(), {}});
-  }
-
-  const QStaticText& Layout(PreparedText& prepared) {
-    if (prepared.layout) return *prepared.layout;
-    QStaticText layout(text());
-    layout.setTextFormat(Qt::PlainText);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.prepare(QTransform(), font());
-    return prepared.layout.emplace(layout);
-  }
-
   TControl* control_;
-  QFontMetrics metrics_;
-  QHash<QString, PreparedText> prepared_;
-  std::unique_ptr<Backdrop> backdrop_;  // when drawn opaque
 };
 
 }  // namespace
@@ -213,10 +63,6 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   AttachWidget(label);
-}
-
-void TLabel::SetTransparent(bool transparent) {
-  static_cast<ClickableLabel*>(Widget())->SetOpaque(!transparent);
 }
 
 void TLabel::CaptionChanged() {
@@ -234,8 +80,8 @@ void TLabel::FontChanged() {
 }
 
 void TLabel::Fit() {
-  auto* label = static_cast<ClickableLabel*>(Widget());
-  const QSize needed = label->TextSize();
+  QWidget* label = Widget();
+  const QSize needed = label->sizeHint();
   label->setGeometry(WidgetRect(Left(), Top(), std::max(Width(), needed.width()),
                                 std::max(Height(), needed.height())));
 }
@@ -601,25 +447,6 @@ void TProgressBar::SetPosition(int position) {
 
 namespace {
 
-// Makes a spin box's editor opaque: what lies beneath it is drawn first, from a picture, and a new
-// value repaints the editor alone, not the frame and buttons of the box around it.
-class OpaqueEditor : public QObject {
- public:
-  explicit OpaqueEditor(QLineEdit* editor) : backdrop_(editor) { editor->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* editor, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      QPainter painter(static_cast<QWidget*>(editor));
-      backdrop_.Draw(painter);
-    }
-    return false;  // the editor draws itself over it
-  }
-
- private:
-  Backdrop backdrop_;
-};
-
 // A spin box that keeps whatever number-like text is typed and leaves reading it to TSpinEdit.
 class SpinBox : public QAbstractSpinBox {
  public:
@@ -649,20 +476,8 @@ class SpinBox : public QAbstractSpinBox {
     spin_->Value();
   }
 
-  // Drawn opaque, as a windowed control is: a new value repaints the box alone, not the group
-  // box or form beneath its rounded corners.
-  void paintEvent(QPaintEvent* event) override {
-    {
-      QPainter painter(this);
-      backdrop_.Draw(painter);
-    }
-    QAbstractSpinBox::paintEvent(event);
-  }
-
  private:
   TSpinEdit* spin_;
-  Backdrop backdrop_{this};
-  OpaqueEditor editor_{lineEdit()};
 };
 
 }  // namespace

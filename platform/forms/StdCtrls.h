@@ -11,10 +11,6 @@
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
-  // A see-through label (as made) lets its parent draw behind the text; an opaque one draws what
-  // lies behind it from a picture of its parent, so that a change of its text repaints the label
-  // alone. Both look the same.
-  void SetTransparent(bool transparent);
   // A numeric label (a field of a countdown: digits, blanks, colons) lays out the text of the
   // fonts it is given from then on without shaping: see TControl::SetShaped.
   void SetNumeric(bool numeric);
@@ -180,7 +176,6 @@ class TProgressBar : public TWinControl {
 // - SetValue stores the nearer bound for a value outside [MinValue, MaxValue].
 // - Changing a bound leaves the text as it is.
 // - With EditorEnabled off nothing can be typed; the buttons still step.
-// - It draws its whole box, as a windowed control does: a new value repaints the field alone.
 class TSpinEdit : public TWinControl {
  public:
   explicit TSpinEdit(TComponent* owner);

@@ -1,9 +1,7 @@
 // Program start-up: the six windows, the caption, the tray hint and the calendar fields.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMenuBar>
-#include <QToolButton>
 #include <QWidget>
 
 #include "core/Unit1.h"
@@ -193,24 +191,13 @@ TEST_F(Startup, MainWindowLayout) {
   EXPECT_EQ(Form1->TrayIcon1->PopupMenu(), Form1->PopupMenu1);
 }
 
-// The main menu stays in the window, above the client area the layout was drawn for; the menu
-// bar's overflow arrow, read from the style only when it is drawn, still draws.
-TEST_F(Startup, MainMenuStaysInTheWindowAndItsOverflowArrowDraws) {
+// The main menu stays in the window, above the client area the layout was drawn for.
+TEST_F(Startup, MainMenuStaysInTheWindow) {
   Boot();
   QMenuBar* bar = Form1->MainMenu1->Bar();
   EXPECT_FALSE(bar->isNativeMenuBar());
   EXPECT_EQ(bar->parentWidget(), Form1->Widget());
   EXPECT_EQ(Form1->Widget()->height(), 322 + bar->height());
-  auto* overflow = bar->findChild<QToolButton*>();
-  ASSERT_NE(overflow, nullptr);
-  EXPECT_FALSE(overflow->icon().isNull());
-  const QImage arrow = overflow->icon().pixmap(16, 16).toImage();
-  ASSERT_FALSE(arrow.isNull());
-  bool drawn = false;
-  for (int y = 0; y < arrow.height() && !drawn; ++y)
-    for (int x = 0; x < arrow.width() && !drawn; ++x)
-      drawn = qAlpha(arrow.pixel(x, y)) != 0;
-  EXPECT_TRUE(drawn);
 }
 
 TEST_F(Startup, RefusedNotificationIconEndsStartUpWithItsMessage) {
