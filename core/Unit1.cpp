@@ -81,10 +81,6 @@ void TForm1::CreateDisplay() {
   MIN = Make<TLabel>(Timer, {139, 8, 63, 36}, " 00 :");
   SEC = Make<TLabel>(Timer, {205, 8, 45, 36}, " 00");
   Head->Font()->Set("Arial", 24, fsBold | fsUnderline, clMaroon);
-  // The display changes every second: its fields are numeric (set before their font, which is
-  // then loaded once) and opaque, which spares the group box beneath a repaint.
-  for (TLabel* field : {Tage, HOU, MIN, SEC})
-    field->SetNumeric(true);
   SetFonts("Arial", 32, 0, clWindowText, Tage, HOU, MIN, SEC);
 }
 

@@ -118,9 +118,7 @@ void TControl::Click() {
 
 void TControl::FontChanged() {
   if (!widget_) return;
-  QFont font = platform::ToQFont(font_);
-  if (!shaped_) font.setStyleStrategy(QFont::PreferNoShaping);
-  widget_->setFont(font);
+  widget_->setFont(platform::ToQFont(font_));
   QPalette palette = widget_->palette();
   const QColor color = platform::ToQColor(font_.Color());
   for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

@@ -73,11 +73,6 @@ class TControl : public TComponent {
   static QRect WidgetRect(int left, int top, int width, int height);
   virtual void CaptionChanged() {}
   virtual void FontChanged();
-  // Text of digits, blanks and the signs between them (a number, a field of a countdown) takes
-  // no ligature or kerning: laid out without shaping it looks the same and costs a fraction of
-  // the work, which counts for text set every second. Holds for the fonts the control is given
-  // from then on.
-  void SetShaped(bool shaped) { shaped_ = shaped; }
 
  private:
   TWinControl* parent_ = nullptr;
@@ -89,8 +84,6 @@ class TControl : public TComponent {
   std::string caption_;
   std::string hint_;
   bool enabled_ = true;
-  bool fontSet_ = false;
-  bool shaped_ = true;
   TFont font_;
 };
 

@@ -70,10 +70,6 @@ void TLabel::CaptionChanged() {
   Fit();
 }
 
-void TLabel::SetNumeric(bool numeric) {
-  SetShaped(!numeric);
-}
-
 void TLabel::FontChanged() {
   TControl::FontChanged();
   Fit();
@@ -485,7 +481,6 @@ class SpinBox : public QAbstractSpinBox {
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner) {
   auto* box = new SpinBox(ParentWidget(owner), this);
   AttachWidget(box);
-  SetShaped(false);  // it shows a number
   SetText("0");
 }
 

@@ -11,9 +11,6 @@
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* owner);
-  // A numeric label (a field of a countdown: digits, blanks, colons) lays out the text of the
-  // fonts it is given from then on without shaping: see TControl::SetShaped.
-  void SetNumeric(bool numeric);
 
  protected:
   void CaptionChanged() override;

@@ -359,7 +359,6 @@ TEST_F(FormLibrary, PlacesBeyondWhatTheWindowSystemHoldsAreCutForTheWidget) {
 TEST_F(FormLibrary, CountdownFieldsShowTheirTextAndSpinEditsTheirValue) {
   auto* group = Make<TGroupBox>(form, {10, 10, 130, 80});
   auto* label = Make<TLabel>(group, {5, 8, 45, 36}, " 00");
-  label->SetNumeric(true);
   label->Font()->Set("Arial", 32);
   auto* spin = MakeSpin(group, {60, 50, 41, 21}, 0, 59, 0, 0);
   form->Show();
