@@ -10,6 +10,7 @@ new_session() {
     XDG_CACHE_HOME="$home/.cache" XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$home/run")
   env "${session[@]}" dbus-daemon --session --nofork --print-address >"$home/bus" 2>/dev/null &
   bus_pid=$!
+  pids+=("$bus_pid")
   wait_for "session bus" test -s "$home/bus"
   session+=(DBUS_SESSION_BUS_ADDRESS="$(head -1 "$home/bus")")
 }
