@@ -42,6 +42,11 @@ struct State {
   std::vector<DesktopNotificationCall> notifications;
   std::vector<std::function<void()>> notificationClicks;
   std::optional<DialogAnswer> dialogAnswer;
+  std::vector<WakeAlarmCall> wakeAlarms;
+  bool wakeAlarmAvailable = true;
+  bool sleepWatched = false;
+  bool sleeping = false;
+  std::function<void()> aboutToSleep, woken;
 };
 
 State& TheState() {
@@ -141,6 +146,31 @@ class ScriptedFileDialog : public FileDialog {
   }
 };
 
+class RecordingWakeAlarm : public WakeAlarm {
+ public:
+  bool Available() override { return TheState().wakeAlarmAvailable; }
+  bool Set(std::int64_t moment) override {
+    TheState().wakeAlarms.push_back({"set", moment});
+    return TheState().wakeAlarmAvailable;
+  }
+  void Cancel() override { TheState().wakeAlarms.push_back({"cancel", 0}); }
+};
+
+class RecordingSleepWatch : public SleepWatch {
+ public:
+  void Hold(const std::string& /*who*/, const std::string& /*why*/,
+            std::function<void()> aboutToSleep, std::function<void()> woken) override {
+    TheState().sleepWatched = true;
+    TheState().aboutToSleep = std::move(aboutToSleep);
+    TheState().woken = std::move(woken);
+  }
+  void Release() override {
+    TheState().sleepWatched = false;
+    TheState().aboutToSleep = nullptr;
+    TheState().woken = nullptr;
+  }
+};
+
 bool recordingInstalled = false;
 
 }  // namespace
@@ -155,6 +185,8 @@ void InstallRecordingServices() {
   set.media = std::make_unique<RecordingMedia>();
   set.fileDialog = std::make_unique<ScriptedFileDialog>();
   set.notifications = std::make_unique<RecordingNotifications>();
+  set.wakeAlarm = std::make_unique<RecordingWakeAlarm>();
+  set.sleepWatch = std::make_unique<RecordingSleepWatch>();
   InstallServices(std::move(set));
   recordingInstalled = true;
 }
@@ -245,6 +277,24 @@ void ClickDesktopNotification(std::size_t index) {
   const std::function<void()> click = std::move(clicks[index]);
   clicks[index] = nullptr;
   click();
+}
+
+std::vector<WakeAlarmCall>& WakeAlarmCalls() {
+  return TheState().wakeAlarms;
+}
+void SetWakeAlarmAvailable(bool available) {
+  TheState().wakeAlarmAvailable = available;
+}
+
+bool SleepLockHeld() {
+  return TheState().sleepWatched && !TheState().sleeping;
+}
+void PrepareForSleep(bool sleeping) {
+  TheState().sleeping = sleeping;
+  if (!TheState().sleepWatched) return;
+  // A copy: the function may stop the watch.
+  const std::function<void()> announced = sleeping ? TheState().aboutToSleep : TheState().woken;
+  if (announced) announced();
 }
 
 void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex) {

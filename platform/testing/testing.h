@@ -3,6 +3,7 @@
 // stands where the test puts it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,23 @@ struct DesktopNotificationCall {
 std::vector<DesktopNotificationCall>& DesktopNotifications();
 // Clicks the desktop notification shown as number `index` (counted from 0), as the user would.
 void ClickDesktopNotification(std::size_t index);
+
+struct WakeAlarmCall {
+  std::string command;      // "set" or "cancel"
+  std::int64_t moment = 0;  // for "set": seconds since the epoch
+};
+// Every SetWakeAlarm and CancelWakeAlarm, in order. Nothing is set in the kernel.
+std::vector<WakeAlarmCall>& WakeAlarmCalls();
+// Whether waking is available (true unless set otherwise); while it is not, SetWakeAlarm answers
+// FALSE (and is still recorded).
+void SetWakeAlarmAvailable(bool available);
+
+// Whether the program holds the login manager's sleep lock at the moment.
+bool SleepLockHeld();
+// The login manager announces a suspend (true) or that the machine woke (false), as
+// PrepareForSleep does: while the program watches, its function for that runs; a suspend lets go
+// of the lock, a wake takes it again.
+void PrepareForSleep(bool sleeping);
 
 // What the next TOpenDialog::Execute answers, without showing a dialog.
 void SetOpenDialogResult(bool confirmed, const std::string& file, int filterIndex);

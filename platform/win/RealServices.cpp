@@ -24,6 +24,7 @@
 #include "platform/base/QtStrings.h"
 #include "platform/base/SysUtils.h"
 #include "platform/win/Icons.h"
+#include "platform/win/Power.h"
 #include "platform/win/Services.h"
 #include "platform/win/TrayHosts.h"
 
@@ -371,6 +372,8 @@ ServiceSet RealServices() {
   set.media = MakeSdlMedia();
   set.notifications = MakeDesktopNotifications();
   set.fileDialog = std::make_unique<DesktopFileDialog>();
+  set.wakeAlarm = MakeRealWakeAlarm();
+  set.sleepWatch = MakeLogindSleepWatch();
   return set;
 }
 

@@ -86,6 +86,32 @@ class FileDialog {
   virtual bool Execute(OpenDialogRequest& request) = 0;
 };
 
+// The alarm timer that wakes the machine from suspend: one for the program, a new one replaces
+// the one before. The kernel wakes the machine at the moment; nothing else happens then.
+class WakeAlarm {
+ public:
+  virtual ~WakeAlarm() = default;
+  // Whether this machine lets the program set such a timer.
+  virtual bool Available() = 0;
+  // Sets the timer to `moment` (seconds since the epoch, on the wall clock). False, with the
+  // timer left as it was, when waking is not available or the moment is not later than now or
+  // more than 366 days ahead.
+  virtual bool Set(std::int64_t moment) = 0;
+  virtual void Cancel() = 0;
+};
+
+// The machine's suspend as the login manager announces it. While held, a suspend waits until
+// `aboutToSleep` has run, then the hold is let go so that the machine may sleep; once the machine
+// is awake again `woken` runs and the hold is taken anew. `who` and `why` tell the user who holds
+// it. Both functions run on the GUI thread. Where there is no login manager nothing happens.
+class SleepWatch {
+ public:
+  virtual ~SleepWatch() = default;
+  virtual void Hold(const std::string& who, const std::string& why,
+                    std::function<void()> aboutToSleep, std::function<void()> woken) = 0;
+  virtual void Release() = 0;
+};
+
 struct ServiceSet {
   std::unique_ptr<Clock> clock;
   std::unique_ptr<MessageBoxes> messageBoxes;
@@ -94,6 +120,8 @@ struct ServiceSet {
   std::unique_ptr<Media> media;
   std::unique_ptr<Notifications> notifications;
   std::unique_ptr<FileDialog> fileDialog;
+  std::unique_ptr<WakeAlarm> wakeAlarm;
+  std::unique_ptr<SleepWatch> sleepWatch;
 };
 
 // The services in use; the real ones unless others were installed.
