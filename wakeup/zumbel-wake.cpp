@@ -71,7 +71,9 @@ class WakeTimer {
   int Fd() const { return fd_; }
 
   std::string_view Arm(std::int64_t moment) {
-    const std::int64_t now = std::time(nullptr);
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const std::int64_t now = clock.tv_sec;
     if (moment <= now) return "ERR in the past";
     if (moment - now > kMostSecondsAhead) return "ERR more than a year ahead";
     if (fd_ < 0) return refusal_;

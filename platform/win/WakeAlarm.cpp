@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 #include "platform/base/SysUtils.h"
@@ -32,7 +33,9 @@ constexpr int kExitMilliseconds = 2000;
 constexpr std::size_t kLongestAnswer = 256;
 
 bool Acceptable(std::int64_t moment) {
-  const std::int64_t now = std::time(nullptr);
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);
+  const std::int64_t now = clock.tv_sec;
   return moment > now && moment - now <= kMostSecondsAhead;
 }
 
