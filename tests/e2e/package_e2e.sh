@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a system-wide install: cpack builds zumbel_1.08_amd64.deb from a built
 # folder; lintian, desktop-file-validate and appstreamcli find no error in it; unpacked into a
-# folder owned by root, its program runs as an unprivileged user with a home of its own, keeps
-# the settings it saves in that user's ~/.config/zumbel, and writes nothing into the package's
-# folders. Needs root, to hand the program to another user.
+# folder owned by root, its postinst gives the wake helper its capability (and succeeds without
+# setcap all the same), the helper sets and fires a wake alarm for an unprivileged user, and the
+# program runs as that user with a home of its own, keeps the settings it saves in that user's
+# ~/.config/zumbel, and writes nothing into the package's folders. Needs root, to hand the
+# program to another user.
 #   package_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 build=$(cd "$1" && pwd)
-need cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli runuser Xvfb xdotool
+need cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli runuser Xvfb xdotool \
+  setcap getcap
 [ "$(id -u)" -eq 0 ] || { echo "FAIL: the package test needs root, to run the program as another user" >&2; exit 1; }
 user=nobody
 id "$user" >/dev/null || { echo "FAIL: no user $user to run the program as" >&2; exit 1; }
@@ -20,8 +23,10 @@ deb="$e2e_dir/zumbel_1.08_amd64.deb"
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$e2e_dir/lintian.log" 2>&1 ||
   { cat "$e2e_dir/lintian.log" >&2; echo "FAIL: lintian reports errors" >&2; exit 1; }
 cat "$e2e_dir/lintian.log"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' ||
-  { echo "FAIL: Depends lacks the libraries: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
+for package in libqt6widgets6 libcap2-bin; do
+  dpkg-deb -f "$deb" Depends | grep -q "$package" ||
+    { echo "FAIL: Depends lacks $package: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
+done
 
 # 2. Unpack it into a folder of root's that every user may read, as dpkg would install it.
 root=$(mktemp -d)
@@ -29,7 +34,7 @@ root=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$root"' EXIT
 chmod 755 "$root"
 dpkg-deb -x "$deb" "$root"
-for path in usr/lib/zumbel/zumbel usr/lib/zumbel/deu.lng usr/lib/zumbel/engl.lng \
+for path in usr/lib/zumbel/zumbel usr/lib/zumbel/zumbel-wake usr/lib/zumbel/deu.lng usr/lib/zumbel/engl.lng \
     usr/lib/zumbel/alert.wav usr/share/applications/zumbel.desktop \
     usr/share/icons/hicolor/48x48/apps/zumbel.png usr/share/doc/zumbel/copyright; do
   [ -f "$root/$path" ] || { echo "FAIL: /$path not in the package" >&2; exit 1; }
@@ -40,9 +45,43 @@ desktop-file-validate "$root/usr/share/applications/zumbel.desktop"
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "$metainfo"
 grep -q 'main-counting-en.png' "$metainfo" || { echo "FAIL: no screenshots in $metainfo" >&2; exit 1; }
+
+# 3. The package's own postinst gives the wake helper its capability, as dpkg runs it for an
+# install under $DPKG_ROOT. Without setcap it says why and succeeds all the same.
+control="$e2e_dir/control"
+dpkg-deb -e "$deb" "$control"
+helper="$root/usr/lib/zumbel/zumbel-wake"
+PATH=/nonexistent DPKG_ROOT="$root" /bin/sh "$control/postinst" configure 2>"$e2e_dir/postinst.log" ||
+  { cat "$e2e_dir/postinst.log" >&2; echo "FAIL: postinst failed without setcap" >&2; exit 1; }
+grep -q 'waking the computer for an alarm is off' "$e2e_dir/postinst.log" ||
+  { echo "FAIL: postinst did not say that waking is off: $(cat "$e2e_dir/postinst.log")" >&2; exit 1; }
+[ -z "$(getcap "$helper")" ] || { echo "FAIL: the helper has a capability without setcap" >&2; exit 1; }
+DPKG_ROOT="$root" /bin/sh "$control/postinst" configure ||
+  { echo "FAIL: postinst failed" >&2; exit 1; }
+getcap "$helper" | grep -q 'cap_wake_alarm=ep' ||
+  { echo "FAIL: postinst gave the helper no capability: $(getcap "$helper")" >&2; exit 1; }
+
+# 4. The user sets a wake alarm two seconds ahead through the helper, and it fires.
+coproc wake { exec runuser -u "$user" -- env -i "$helper"; }
+pids+=("$wake_PID")
+ask() {
+  echo "$1" >&"${wake[1]}"
+  local answer
+  read -r -t 10 answer <&"${wake[0]}" || answer="(no answer)"
+  [ "$answer" = "$2" ] || { echo "FAIL: the helper answered \"$answer\" to \"$1\"" >&2; exit 1; }
+}
+ask DISARM OK
+ask "ARM $(($(date +%s) + 2))" OK
+fired=
+read -r -t 10 fired <&"${wake[0]}" || true
+[ "$fired" = FIRED ] || { echo "FAIL: the wake alarm did not fire: \"$fired\"" >&2; exit 1; }
+exec {wake[1]}>&-
+wait "$wake_PID" || { echo "FAIL: the helper did not end with its input" >&2; exit 1; }
+echo "The wake helper fired for $user"
+
 find "$root" -printf '%p %s %T@ %m %u\n' | sort >"$e2e_dir/package-before"
 
-# 3. The program as an unprivileged user with a fresh home and runtime folder.
+# 5. The program as an unprivileged user with a fresh home and runtime folder.
 home=$(mktemp -d)
 trap 'e2e_cleanup; rm -rf "$root" "$home"' EXIT
 mkdir -m 700 "$home/run"
