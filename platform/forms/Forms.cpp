@@ -197,6 +197,9 @@ void TForm::Alert() {
 }
 
 void TForm::Close() {
+  bool canClose = true;
+  OnCloseQuery(this, canClose);
+  if (!canClose) return;
   if (Application && Application->MainForm() == this) Application->Terminate();
   SetVisible(false);
 }

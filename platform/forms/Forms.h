@@ -22,7 +22,8 @@ enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 //   OnShow runs only when it goes from hidden to visible, before it appears. On Wayland, where no
 //   program may raise its own window, bringing to the front asks the compositor to activate the
 //   window, nothing more.
-// - The close box hides a form; closing the application's main form ends the program.
+// - The close box hides a form; closing the application's main form ends the program. Either
+//   way Close asks OnCloseQuery first: a handler that answers false keeps the window as it is.
 class TForm : public TWinControl {
  public:
   explicit TForm(TComponent* owner);
@@ -51,6 +52,8 @@ class TForm : public TWinControl {
   QWidget* ClientWidget() const override;
 
   TNotifyEvent OnShow;
+  // Runs at every Close, from the program or the close box, before anything closes.
+  TEvent<TObject*, bool&> OnCloseQuery;
 
  protected:
   void CaptionChanged() override;

@@ -22,6 +22,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/QtBridge.h"
+#include "platform/win/Services.h"
 
 using platform::FromQ;
 using platform::ToQ;
@@ -593,10 +594,13 @@ void TTimer::SetInterval(unsigned milliseconds) {
 
 void TTimer::SetNextTick(unsigned milliseconds) {
   if (!enabled_ || interval_ == 0) return;
+  platform::Services().clock->NextTickSet(milliseconds);
   impl_->timer.start(static_cast<int>(milliseconds));
 }
 
 void TTimer::Restart() {
   impl_->timer.stop();
-  if (enabled_ && interval_ > 0) impl_->timer.start(static_cast<int>(interval_));
+  if (!enabled_ || interval_ == 0) return;
+  platform::Services().clock->NextTickSet(interval_);
+  impl_->timer.start(static_cast<int>(interval_));
 }

@@ -15,6 +15,31 @@ namespace platform::testing {
 
 namespace {
 
+// The instant at which the local wall clock shows the time, in the time zone of TZ.
+std::int64_t RealMillisecondsOf(const SYSTEMTIME& t) {
+  std::tm moment{};
+  moment.tm_year = t.wYear - 1900;
+  moment.tm_mon = t.wMonth - 1;
+  moment.tm_mday = t.wDay;
+  moment.tm_hour = t.wHour;
+  moment.tm_min = t.wMinute;
+  moment.tm_sec = t.wSecond;
+  moment.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&moment)) * 1000 + t.wMilliseconds;
+}
+
+// The local time of an instant, in the time zone of TZ.
+SYSTEMTIME LocalTimeOf(std::int64_t realMilliseconds) {
+  const auto milliseconds = static_cast<WORD>(((realMilliseconds % 1000) + 1000) % 1000);
+  const std::time_t seconds = (realMilliseconds - milliseconds) / 1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  return SYSTEMTIME{static_cast<WORD>(local.tm_year + 1900), static_cast<WORD>(local.tm_mon + 1),
+                    static_cast<WORD>(local.tm_wday),        static_cast<WORD>(local.tm_mday),
+                    static_cast<WORD>(local.tm_hour),        static_cast<WORD>(local.tm_min),
+                    static_cast<WORD>(local.tm_sec),         milliseconds};
+}
+
 struct DialogAnswer {
   bool confirmed;
   std::string file;
@@ -23,11 +48,12 @@ struct DialogAnswer {
 
 // Everything the seams record or have been told to answer.
 struct State {
-  SYSTEMTIME time{2026, 1, 4, 1, 12, 0, 0, 0};
+  std::int64_t realMilliseconds = RealMillisecondsOf(SYSTEMTIME{2026, 1, 4, 1, 12, 0, 0, 0});
   bool realClock = false;
   std::uint64_t bootMilliseconds = 3'600'000;
   std::vector<MessageBoxCall> messageBoxes;
   std::vector<unsigned> sleeps;
+  std::vector<unsigned> nextTicks;
   std::vector<ShellExecuteCall> shellExecutes;
   std::vector<std::string> programStarts;
   std::vector<NotifyIconCall> notifyIcons;
@@ -57,12 +83,16 @@ State& TheState() {
 class TestClock : public Clock {
  public:
   SYSTEMTIME LocalTime() override {
-    return TheState().realClock ? real_->LocalTime() : TheState().time;
+    return TheState().realClock ? real_->LocalTime() : LocalTimeOf(TheState().realMilliseconds);
+  }
+  std::int64_t RealMilliseconds() override {
+    return TheState().realClock ? real_->RealMilliseconds() : TheState().realMilliseconds;
   }
   std::uint64_t BootMilliseconds() override {
     return TheState().realClock ? real_->BootMilliseconds() : TheState().bootMilliseconds;
   }
   void Sleep(unsigned milliseconds) override { TheState().sleeps.push_back(milliseconds); }
+  void NextTickSet(unsigned milliseconds) override { TheState().nextTicks.push_back(milliseconds); }
 
  private:
   std::unique_ptr<Clock> real_ = std::move(RealServices().clock);
@@ -125,10 +155,15 @@ class RecordingMedia : public Media {
 
 class RecordingNotifications : public Notifications {
  public:
-  void Show(const std::string& title, const std::string& body,
-            std::function<void()> onClick) override {
+  unsigned Show(const std::string& title, const std::string& body,
+                std::function<void()> onClick) override {
     TheState().notifications.push_back({title, body});
     TheState().notificationClicks.push_back(std::move(onClick));
+    return static_cast<unsigned>(TheState().notifications.size());
+  }
+  void Close(unsigned number) override {
+    auto& shown = TheState().notifications;
+    if (number >= 1 && number <= shown.size()) shown[number - 1].closed = true;
   }
 };
 
@@ -199,7 +234,12 @@ void RestoreRealServices() {
 }
 
 void SetLocalTime(const SYSTEMTIME& time) {
-  TheState().time = time;
+  TheState().realMilliseconds = RealMillisecondsOf(time);
+  TheState().realClock = false;
+}
+
+void SetRealTime(long long seconds, int milliseconds) {
+  TheState().realMilliseconds = static_cast<std::int64_t>(seconds) * 1000 + milliseconds;
   TheState().realClock = false;
 }
 
@@ -208,25 +248,12 @@ void UseRealClock() {
 }
 
 void AdvanceClocks(int seconds) {
-  State& state = TheState();
-  const SYSTEMTIME& t = state.time;
-  std::tm moment{};
-  moment.tm_year = t.wYear - 1900;
-  moment.tm_mon = t.wMonth - 1;
-  moment.tm_mday = t.wDay;
-  moment.tm_hour = t.wHour;
-  moment.tm_min = t.wMinute;
-  moment.tm_sec = t.wSecond;
-  moment.tm_isdst = -1;
-  const std::time_t later = std::mktime(&moment) + seconds;
-  std::tm local{};
-  ::localtime_r(&later, &local);
-  state.time =
-      SYSTEMTIME{static_cast<WORD>(local.tm_year + 1900), static_cast<WORD>(local.tm_mon + 1),
-                 static_cast<WORD>(local.tm_wday),        static_cast<WORD>(local.tm_mday),
-                 static_cast<WORD>(local.tm_hour),        static_cast<WORD>(local.tm_min),
-                 static_cast<WORD>(local.tm_sec),         t.wMilliseconds};
-  state.bootMilliseconds += static_cast<std::uint64_t>(seconds) * 1000;
+  AdvanceMilliseconds(seconds * 1000LL);
+}
+
+void AdvanceMilliseconds(long long milliseconds) {
+  TheState().realMilliseconds += milliseconds;
+  TheState().bootMilliseconds += static_cast<std::uint64_t>(milliseconds);
 }
 
 std::vector<MessageBoxCall>& MessageBoxes() {
@@ -234,6 +261,9 @@ std::vector<MessageBoxCall>& MessageBoxes() {
 }
 std::vector<unsigned>& Sleeps() {
   return TheState().sleeps;
+}
+std::vector<unsigned>& NextTicks() {
+  return TheState().nextTicks;
 }
 std::vector<ShellExecuteCall>& ShellExecutes() {
   return TheState().shellExecutes;

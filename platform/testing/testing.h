@@ -22,13 +22,24 @@ void Boot(const std::string& appDir);
 void Shutdown();
 
 // GetLocalTime answers this until UseRealClock(). It moves only the wall clock, as a user setting
-// the clock does.
+// the clock does. A time that the clock shows twice (when daylight saving time ends) is taken
+// as the zone's C library takes it; SetRealTime names either.
 void SetLocalTime(const SYSTEMTIME& time);
+// Sets the wall clock to an instant, seconds and milliseconds since 1970-01-01 00:00 UTC, as a
+// user setting the clock does: GetRealTimeMilliseconds answers it, and GetLocalTime the local
+// time of it in the time zone of TZ when it is asked. The boot clock stays where it is.
+void SetRealTime(long long seconds, int milliseconds = 0);
 void UseRealClock();
 // Moves the local time and the clock that counts on while the machine sleeps (GetTickCount64)
 // forward together, as a suspend of that length does. While booted for tests both clocks stand
 // still unless a test moves them.
 void AdvanceClocks(int seconds);
+// As AdvanceClocks, in milliseconds.
+void AdvanceMilliseconds(long long milliseconds);
+// Every interval that a timer was set to wait for its next tick, in order: each start of a timer
+// with its interval, and each TTimer::SetNextTick. The timers themselves run on the event loop's
+// clock.
+std::vector<unsigned>& NextTicks();
 
 struct MessageBoxCall {
   std::string text, caption;
@@ -75,6 +86,7 @@ void FailMediaOpen(const std::string& message, const std::string& file);
 
 struct DesktopNotificationCall {
   std::string title, body;
+  bool closed = false;  // withdrawn by the program
 };
 // Every desktop notification shown.
 std::vector<DesktopNotificationCall>& DesktopNotifications();

@@ -35,28 +35,55 @@ class NotificationClient : public QObject {
                 SLOT(NotificationClosed(uint, uint)));
   }
 
-  void Show(const QString& title, const QString& body, std::function<void()> onClick) {
+  // Returns the number by which Close withdraws the notification. The service names it only in
+  // its answer, which comes later.
+  unsigned Show(const QString& title, const QString& body, std::function<void()> onClick) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // Critical urgency: the notification stays until the user closes it (no expiry either).
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar{2})}};
     call << QCoreApplication::applicationName() << uint{0} << QCoreApplication::applicationName()
          << title << body << QStringList{QStringLiteral("default"), title} << hints << 0;
+    const unsigned number = ++lastNumber_;
+    waiting_.insert(number);
     // Asynchronous: the caller may keep the GUI thread busy, and no answer must hold it up.
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, onClick = std::move(onClick)](QDBusPendingCallWatcher* finished) {
+            [this, number, onClick = std::move(onClick)](QDBusPendingCallWatcher* finished) {
               const QDBusPendingReply<uint> reply = *finished;
               finished->deleteLater();
+              waiting_.erase(number);
+              const bool closeNow = closeWhenNamed_.erase(number) != 0;
               if (!reply.isValid()) return;
+              const uint id = reply.value();
+              if (closeNow) {
+                earlyClicks_.erase(id);
+                SendClose(id);
+                return;
+              }
               // A click may be heard before the answer that names the notification.
-              if (earlyClicks_.erase(reply.value()) != 0) {
+              if (earlyClicks_.erase(id) != 0) {
                 if (onClick) onClick();
                 return;
               }
-              clicks_[reply.value()] = onClick;
+              clicks_[id] = onClick;
+              ids_[number] = id;
             });
+    return number;
+  }
+
+  void Close(unsigned number) {
+    if (waiting_.count(number) != 0) {
+      closeWhenNamed_.insert(number);
+      return;
+    }
+    const auto it = ids_.find(number);
+    if (it == ids_.end()) return;
+    const uint id = it->second;
+    ids_.erase(it);
+    clicks_.erase(id);
+    SendClose(id);
   }
 
  private slots:
@@ -74,22 +101,38 @@ class NotificationClient : public QObject {
   void NotificationClosed(uint id, uint /*reason*/) {
     clicks_.erase(id);
     earlyClicks_.erase(id);
+    std::erase_if(ids_, [id](const auto& entry) { return entry.second == id; });
   }
 
  private:
+  static void SendClose(uint id) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                       QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().asyncCall(call);
+  }
+
   static constexpr std::size_t kMostEarlyClicks = 16;
   std::map<uint, std::function<void()>> clicks_;
   std::set<uint> earlyClicks_;  // clicks on notifications whose number had not come yet
+  unsigned lastNumber_ = 0;
+  std::set<unsigned> waiting_;         // shown, the service's answer not yet in
+  std::set<unsigned> closeWhenNamed_;  // withdrawn before the service named them
+  std::map<unsigned, uint> ids_;       // the service's number of each notification still shown
 };
 
 class DBusNotifications : public Notifications {
  public:
-  void Show(const std::string& title, const std::string& body,
-            std::function<void()> onClick) override {
+  unsigned Show(const std::string& title, const std::string& body,
+                std::function<void()> onClick) override {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || !QDBusConnection::sessionBus().isConnected()) return;
+    if (!app || !QDBusConnection::sessionBus().isConnected()) return 0;
     if (!client_) client_ = new NotificationClient(app);
-    client_->Show(ToQ(title), ToQ(body), std::move(onClick));
+    return client_->Show(ToQ(title), ToQ(body), std::move(onClick));
+  }
+
+  void Close(unsigned number) override {
+    if (client_ && number != 0) client_->Close(number);
   }
 
  private:

@@ -46,6 +46,11 @@ class LocalClock : public Clock {
                       static_cast<WORD>(time.hour()),          static_cast<WORD>(time.minute()),
                       static_cast<WORD>(time.second()),        static_cast<WORD>(time.msec())};
   }
+  std::int64_t RealMilliseconds() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
   std::uint64_t BootMilliseconds() override {
     timespec now{};
     ::clock_gettime(CLOCK_BOOTTIME, &now);

@@ -1,7 +1,8 @@
 // The sound output over SDL2_mixer. The library is loaded with the first sound, not at program
 // start: with SDL and the forty-odd libraries they pull in (decoders, a synthesizer, sound
 // servers) it would double the libraries loaded at start-up. The audio device opens then too;
-// the decoder is chosen by the file's extension.
+// the decoder is chosen by the file's extension. SDL installs no signal handlers: SIGTERM and
+// SIGINT end the program at any moment, as they did before the first sound.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -26,6 +27,7 @@ struct MixerLibrary {
   decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
   decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
   decltype(&SDL_GetError) GetError = nullptr;
+  decltype(&SDL_SetHint) SetHint = nullptr;
   decltype(&Mix_Init) Init = nullptr;
   decltype(&Mix_Quit) Quit = nullptr;
   decltype(&Mix_OpenAudio) OpenAudio = nullptr;
@@ -52,6 +54,7 @@ MixerLibrary LoadMixer() {
   Find(library, "SDL_InitSubSystem", mixer.InitSubSystem);
   Find(library, "SDL_QuitSubSystem", mixer.QuitSubSystem);
   Find(library, "SDL_GetError", mixer.GetError);
+  Find(library, "SDL_SetHint", mixer.SetHint);
   Find(library, "Mix_Init", mixer.Init);
   Find(library, "Mix_Quit", mixer.Quit);
   Find(library, "Mix_OpenAudio", mixer.OpenAudio);
@@ -111,6 +114,9 @@ class SdlMedia : public Media {
   void OpenAudio() {
     if (audioOpen_) return;
     const MixerLibrary& mixer = Mixer();
+    // Audio brings up SDL's events, which would otherwise catch SIGINT and SIGTERM and turn them
+    // into a quit event that nobody reads: the program could then no longer be ended that way.
+    mixer.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (mixer.InitSubSystem(SDL_INIT_AUDIO) != 0) throw EMCIDeviceError(mixer.GetError());
     mixer.Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (mixer.OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {

@@ -18,10 +18,15 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual SYSTEMTIME LocalTime() = 0;
+  // Milliseconds since 1970-01-01 00:00 UTC: the instant the wall clock stands at.
+  virtual std::int64_t RealMilliseconds() = 0;
   // Milliseconds on a clock that counts on while the machine sleeps and that changes of the wall
   // clock do not move.
   virtual std::uint64_t BootMilliseconds() = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
+  // A timer was set to tick after this many milliseconds (started, or its next tick moved). The
+  // event loop keeps the timers, so the real clock has nothing to do; a test clock records it.
+  virtual void NextTickSet(unsigned /*milliseconds*/) {}
 };
 
 class MessageBoxes {
@@ -65,12 +70,14 @@ class Media {
   virtual void Beep() = 0;
 };
 
-// Desktop notifications: a title and a body; onClick runs once when the user clicks one.
+// Desktop notifications: a title and a body; onClick runs once when the user clicks one. Show
+// returns the number by which Close withdraws that notification, 0 when nothing was shown.
 class Notifications {
  public:
   virtual ~Notifications() = default;
-  virtual void Show(const std::string& title, const std::string& body,
-                    std::function<void()> onClick) = 0;
+  virtual unsigned Show(const std::string& title, const std::string& body,
+                        std::function<void()> onClick) = 0;
+  virtual void Close(unsigned number) = 0;
 };
 
 struct OpenDialogRequest {

@@ -130,6 +130,10 @@ void GetLocalTime(SYSTEMTIME* time) {
   if (time) *time = platform::Services().clock->LocalTime();
 }
 
+std::int64_t GetRealTimeMilliseconds() {
+  return platform::Services().clock->RealMilliseconds();
+}
+
 ULONGLONG GetTickCount64() {
   return platform::Services().clock->BootMilliseconds();
 }
@@ -139,9 +143,13 @@ BOOL MessageBeep(UINT /*type*/) {
   return TRUE;
 }
 
-void ShowDesktopNotification(const std::string& title, const std::string& body,
-                             std::function<void()> onClick) {
-  platform::Services().notifications->Show(title, body, std::move(onClick));
+unsigned ShowDesktopNotification(const std::string& title, const std::string& body,
+                                 std::function<void()> onClick) {
+  return platform::Services().notifications->Show(title, body, std::move(onClick));
+}
+
+void CloseDesktopNotification(unsigned number) {
+  platform::Services().notifications->Close(number);
 }
 
 void Sleep(DWORD milliseconds) {

@@ -175,6 +175,10 @@ BOOL SetNotifyIconMenu(HWND wnd, UINT id, QMenu* menu);
 
 // The local wall-clock time.
 void GetLocalTime(SYSTEMTIME* time);
+// The wall clock as one instant of real time: milliseconds since 1970-01-01 00:00 UTC, whatever
+// the time zone and daylight saving time make of it. Setting the clock moves it (not a Win32
+// call: Windows gives it as a FILETIME).
+std::int64_t GetRealTimeMilliseconds();
 // Milliseconds since the system started. The count goes on while the machine sleeps
 // (CLOCK_BOOTTIME) and changes of the wall clock do not move it, so a span measured on it is the
 // span that really passed.
@@ -186,9 +190,12 @@ BOOL MessageBeep(UINT type);
 // Shows a desktop notification with a title and a body of plain text lines through the desktop's
 // notification service (freedesktop notifications over D-Bus). A click on it runs onClick on the
 // GUI thread, once. Where no notification service runs nothing is shown and nothing is reported
-// (not a Win32 call).
-void ShowDesktopNotification(const std::string& title, const std::string& body,
-                             std::function<void()> onClick);
+// (not a Win32 call). Returns the number by which CloseDesktopNotification withdraws it.
+unsigned ShowDesktopNotification(const std::string& title, const std::string& body,
+                                 std::function<void()> onClick);
+// Withdraws the notification from the desktop if it is still there; a number that names none (0,
+// or one the user closed) does nothing (not a Win32 call).
+void CloseDesktopNotification(unsigned number);
 
 // High bit set while the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down.
 SHORT GetKeyState(int virtualKey);

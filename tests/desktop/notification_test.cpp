@@ -76,6 +76,31 @@ TEST_F(RealNotifications, ReachTheServiceAndTheirClickBringsTheWindowBack) {
   EXPECT_EQ(Log(), "Zumbel\tAufstehen!\\nEs ist Zeit\t2\n");
 }
 
+// Stopped, the alarm withdraws its notification from the desktop.
+TEST_F(RealNotifications, StopWithdrawsTheNotification) {
+  WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#03=5\n#11=1\n#12=Aufstehen!\n");
+  StartService({});
+  BootWithDesktopNotifications();
+  RingNow();
+  ASSERT_TRUE(WaitFor([this] { return !Log().empty(); })) << "no notification";
+  Form1->Stop->Click();
+  ASSERT_TRUE(WaitFor([this] { return Log().find("closed") != std::string::npos; }))
+      << "log: " << Log();
+  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\t2\nclosed\t1\n");
+}
+
+// Stopped before the service has named the notification, the alarm withdraws it all the same
+// once the name comes.
+TEST_F(RealNotifications, StopBeforeTheServiceAnswersWithdrawsTheNotification) {
+  StartService({});
+  BootWithDesktopNotifications();
+  RingNow();
+  Form1->Stop->Click();
+  ASSERT_TRUE(WaitFor([this] { return Log().find("closed") != std::string::npos; }))
+      << "log: " << Log();
+  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\nclosed\t1\n");
+}
+
 TEST_F(RealNotifications, WithoutAServiceTheAlarmRingsAllTheSame) {
   BootWithDesktopNotifications();
   RingNow();

@@ -1,7 +1,9 @@
 // A desktop notification service for the tests: owns org.freedesktop.Notifications on the session
 // bus of DBUS_SESSION_BUS_ADDRESS and appends every notification it is sent to a log file, one
 // line each: the summary, a tab, the body with its line breaks as "\n", a tab, the urgency. With
-// --click it then clicks the notification (the "default" action), as a user would. It prints
+// --click it then clicks the notification (the "default" action), as a user would. A notification
+// withdrawn by its sender (CloseNotification) adds the line "closed", a tab and its number (the
+// first notification is 1), and the service reports it closed as a desktop does. It prints
 // "ready" once it owns the name, and ends after 100 notifications, or when its input is a pipe
 // that closes (so that it never outlives a test process that dies).
 //
@@ -40,7 +42,9 @@ class NotificationService : public QDBusVirtualObject {
         "type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" direction=\"in\"/><arg type=\"u\" "
         "direction=\"out\"/></method>"
         "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
+        "<method name=\"CloseNotification\"><arg type=\"u\" direction=\"in\"/></method>"
         "<signal name=\"ActionInvoked\"><arg type=\"u\"/><arg type=\"s\"/></signal>"
+        "<signal name=\"NotificationClosed\"><arg type=\"u\"/><arg type=\"u\"/></signal>"
         "</interface>");
   }
 
@@ -49,6 +53,17 @@ class NotificationService : public QDBusVirtualObject {
     if (message.member() == QStringLiteral("GetCapabilities")) {
       connection.send(
           message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("actions")}));
+      return true;
+    }
+    if (message.member() == QStringLiteral("CloseNotification") &&
+        message.arguments().size() == 1) {
+      const uint id = message.arguments()[0].toUInt();
+      LogLine(QStringLiteral("closed\t") + QString::number(id));
+      connection.send(message.createReply());
+      QDBusMessage closed =
+          QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("NotificationClosed"));
+      closed << id << uint{3};  // closed by a call to CloseNotification
+      connection.send(closed);
       return true;
     }
     if (message.member() != QStringLiteral("Notify") || message.arguments().size() != 8) {
@@ -70,12 +85,15 @@ class NotificationService : public QDBusVirtualObject {
   }
 
  private:
-  void Log(QString summary, QString body, int urgency) const {
+  void Log(const QString& summary, QString body, int urgency) const {
+    LogLine(summary + QLatin1Char('\t') + body.replace(QLatin1Char('\n'), QStringLiteral("\\n")) +
+            QLatin1Char('\t') + QString::number(urgency));
+  }
+  void LogLine(const QString& line) const {
     QFile file(logFile_);
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
     QTextStream out(&file);
-    out << summary << '\t' << body.replace(QLatin1Char('\n'), QStringLiteral("\\n")) << '\t'
-        << urgency << '\n';
+    out << line << '\n';
   }
 
   QString logFile_;
