@@ -10,6 +10,7 @@
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
 #include "update/Update.h"
+#include "wake/Password.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
@@ -41,7 +42,7 @@ void ResetProgramState() {
   ProgressStep = 0;
   ResetTextTable();
   ResetKeptButtonTexts();
-  PasswordDigest.clear();
+  ResetPassword();
   ResetUpdateState();
 }
 

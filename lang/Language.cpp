@@ -71,11 +71,12 @@ void LoadLanguageFile() {
   f1.opt1->SetCaption(text("Form1", "#11a", "Einstellungen"));
   f1.Exit1->SetCaption(text("Form1", "#11b", "Exit"));
   f1.StartW->SetCaption(text("Form1", "#12 ", "Maximieren"));
-  f1.Start1->SetCaption(text("Form1", "#13 ", "Start"));
   TextStart = text("Form1", "#13 ", "Start");
   f1.Stop1->SetCaption(text("Form1", "#14 ", "Stop"));
   f1.Exit2->SetCaption(text("Form1", "#15 ", "Exit"));
   TextPause = text("Form1", "#16 ", "Pause");
+  // The tray menu's Start reads as the button does while the countdown runs.
+  f1.Start1->SetCaption(f1.Timer1->Enabled() ? TextPause : TextStart);
   TextUpdateDone = text("Form1", "#17 ", "Updateprüfung abgeschlossen!");
   TextDownloadFailed = text("Form1", "#18 ", "Fehler beim Herunterladen der update.ini");
   TextCheckConnection = text("Form1", "#18a", "Prüfen sie Ihre Internetverbindung!");
@@ -127,6 +128,10 @@ void LoadLanguageFile() {
   TextWrongPassword = text("MBs", "#06 ", "falsches Passwort!");
   TextAttention = text("MBs", "#07 ", "Achtung!");
   TextBadRepeatCount = text("MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.");
+  TextPasswordNotStored =
+      text("MBs", "#09 ",
+           "Das Passwort gilt nur bis zum Programmende: ohne libcrypto kann Zumbel es nicht sicher "
+           "speichern.");
   TimeFormat = ini.ReadInteger("TimeForm", "#01 ", 0);
 
   // A finished update leaves its updater behind; it is not needed any more.

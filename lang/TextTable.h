@@ -22,6 +22,8 @@ struct TTextTable {
   std::string BadRepeatCount;
   // The Tray button's tooltip while the desktop has no notification area.
   std::string NoNotificationArea;
+  // Why a password just saved holds only until the program ends.
+  std::string PasswordNotStored;
   // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
   int TimeFormat = 0;
 };
@@ -46,6 +48,7 @@ inline std::string& TextWrongPassword = Texts.WrongPassword;
 inline std::string& TextAttention = Texts.Attention;
 inline std::string& TextBadRepeatCount = Texts.BadRepeatCount;
 inline std::string& TextNoNotificationArea = Texts.NoNotificationArea;
+inline std::string& TextPasswordNotStored = Texts.PasswordNotStored;
 inline int& TimeFormat = Texts.TimeFormat;
 
 // Empties the table, as at program start.

@@ -10,18 +10,12 @@
 #include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
 #include "settings/Unit3.h"
-#include "wake/Unit5.h"
+#include "wake/Password.h"
 
 namespace {
 constexpr const char* kSection = "Einstellungen";
 // The file dialog's filter for "*.wav", the kind of the built-in sound.
 constexpr int kWavFilter = 2;
-
-// A stored password digest: 32 lowercase hexadecimal digits. Anything else stands for no
-// password, so a damaged value cannot lock the owner out.
-bool IsDigest(const std::string& text) {
-  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
 
 // One key of the settings file, read into the place its value lives in between a load and a
 // save, and written from there.
@@ -75,7 +69,10 @@ std::vector<Setting> SettingsTable(const std::string& languageName) {
           [dialog](const std::string& file) { dialog->SetFileName(file); }),
       Text(
           "#03", "1", [&f] { return f.SCnt->Text(); },
-          [&f](const std::string& count) { f.SCnt->SetText(count); }),
+          [&f](const std::string& count) {
+            // A count the settings window would refuse (a hand edit, a damaged file) is 1.
+            f.SCnt->SetText(IntToStr(RepeatCount(count)));
+          }),
       Number(
           "#04", kWavFilter, [dialog] { return dialog->FilterIndex(); },
           [dialog](int kind) { dialog->SetFilterIndex(kind); }),
@@ -89,10 +86,10 @@ std::vector<Setting> SettingsTable(const std::string& languageName) {
           "#31", "Deutsch", [languageName] { return languageName; },
           [&f](const std::string& name) { f.cb->SetText(LanguageBoxText(name)); }),
       Text(
-          "#22", "", [] { return PasswordDigest; },
-          [](const std::string& digest) {
+          "#22", "", [] { return PasswordRecord; },
+          [](const std::string& record) {
             // While an alarm is locked its password stays the one it was locked with.
-            if (!Form1->Locked()) PasswordDigest = IsDigest(digest) ? digest : "";
+            if (!Form1->Locked()) LoadPasswordRecord(record);
           }),
   };
 }
@@ -114,6 +111,18 @@ std::string SettingsFileName() {
   const std::string user = UserSettingsFileName();
   if (FileExists(user) || SystemInstall()) return user;
   return AppDir + "/Einstellungen.ini";
+}
+
+int ParseRepeatCount(const std::string& text) {
+  const std::string count = Trim(text);
+  const bool digits = !count.empty() && count.size() <= 2 &&
+                      count.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? StrToInt(count) : 0;
+}
+
+int RepeatCount(const std::string& text) {
+  const int count = ParseRepeatCount(text);
+  return count >= 1 ? count : 1;
 }
 
 void LoadSettings() {

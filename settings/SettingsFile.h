@@ -16,6 +16,12 @@ std::string SettingsFileName();
 // Reads the eleven keys into the settings window's controls, then the password digest "#22"
 // (unless an alarm is locked); a missing file or key gives its default and nothing is created.
 void LoadSettings();
+// The number a repeat count's text stands for: a whole number of one or two digits, blanks
+// around it allowed; 0 for any other text. From 1 to 99 it is a repeat count.
+int ParseRepeatCount(const std::string& text);
+// How often the alarm sound is started for that text: a repeat count from 1 to 99 as it stands,
+// 1 for any other text (the alarm is switched off with the sound switch, never by the count).
+int RepeatCount(const std::string& text);
 // The language box's text for a language name stored under "#31": the box's item for that
 // language, so that the box and the stored name agree in every language.
 std::string LanguageBoxText(const std::string& stored);
@@ -26,6 +32,6 @@ std::string StoredLanguageName();
 // shows TextIniNotCreated when that fails. A symbolic link in its place that names no file yet
 // counts as missing: the file it names is created, as the save writes through the link.
 void CreateSettingsFile();
-// Writes the eleven keys from the controls, in order, then the password digest under "#22"; the
-// first failure throws and ends the save.
+// Writes the eleven keys from the controls, in order, then the password digest under "#22"
+// (wake/Password.h); the first failure throws and ends the save.
 void WriteSettings(const std::string& languageName);

@@ -4,8 +4,7 @@
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Layout.h"
 #include "settings/SettingsFile.h"
-#include "wake/Unit5.h"
-#include "wake/md5.h"
+#include "wake/Password.h"
 
 TForm3* Form3 = nullptr;
 
@@ -43,6 +42,7 @@ void TForm3::BindEvents() {
   OK->OnClick = [this](TObject* sender) { OKClick(sender); };
   abort->OnClick = [this](TObject* sender) { abortClick(sender); };
   OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
 }
 
 void TForm3::CreateSoundPage() {
@@ -107,7 +107,7 @@ void TForm3::CPwClick(TObject* /*Sender*/) {
 
 // Protection without a stored password locks nothing; the page says so.
 void TForm3::ShowPasswordState() {
-  NoPw->SetVisible(CPw->Checked() && PasswordDigest.empty());
+  NoPw->SetVisible(CPw->Checked() && !PasswordSet());
 }
 
 void TForm3::adrClick(TObject* /*Sender*/) {
@@ -116,10 +116,15 @@ void TForm3::adrClick(TObject* /*Sender*/) {
 
 void TForm3::SaveClick(TObject* /*Sender*/) {
   CheckRepeatCount();
-  // The password field starts empty in every run: untouched, it keeps the stored password. While
-  // an alarm is locked, the password stays the one it was locked with.
-  if (!Form1->Locked() && (pw->Modified() || PasswordDigest.empty())) {
-    PasswordDigest = DigestText(DigestText(pw->Text()));
+  // The password field starts empty in every run: untouched, it keeps the stored password (or
+  // none), and emptied it removes it. While an alarm is locked, the password stays the one it was
+  // locked with.
+  if (!Form1->Locked() && pw->Modified()) {
+    pw->SetModified(false);
+    if (!SetPassword(pw->Text())) {
+      MessageBoxA(nullptr, TextPasswordNotStored.c_str(), TextAttention.c_str(),
+                  MB_OK | MB_ICONWARNING);
+    }
   }
   const std::string languageName = StoredLanguageName();
   CreateSettingsFile();
@@ -133,11 +138,9 @@ void TForm3::SaveClick(TObject* /*Sender*/) {
 // The repeat count is a whole number from 1 to 99; blanks around it go. Any other text is refused
 // with a message naming the field, before anything is saved, and the window stays open.
 void TForm3::CheckRepeatCount() {
-  const std::string count = Trim(SCnt->Text());
-  const bool digits = !count.empty() && count.size() <= 2 &&
-                      count.find_first_not_of("0123456789") == std::string::npos;
-  if (digits && StrToInt(count) >= 1) {
-    SCnt->SetText(count);
+  const int count = ParseRepeatCount(SCnt->Text());
+  if (count >= 1) {
+    SCnt->SetText(Trim(SCnt->Text()));
     return;
   }
   const std::string message = Label7->Caption() + " " + TextBadRepeatCount;
@@ -153,9 +156,12 @@ void TForm3::OKClick(TObject* Sender) {
   Hide();
 }
 
-void TForm3::abortClick(TObject* Sender) {
+void TForm3::abortClick(TObject* /*Sender*/) {
+  Close();
+}
+
+void TForm3::FormCloseQuery(TObject* Sender, bool& /*CanClose*/) {
   Form1->FormShow(Sender);
-  Hide();
 }
 
 void TForm3::FormKeyPress(TObject* /*Sender*/, char& Key) {

@@ -58,9 +58,10 @@ class TForm3 : public TForm {
   // Saves the settings and applies the language; OK then hides the window.
   void SaveClick(TObject* Sender);
   void OKClick(TObject* Sender);
-  // Throws unsaved changes away by loading the settings again, and hides the window.
+  // "Abbrechen", the close box and Escape close the window, which throws unsaved changes away by
+  // loading the settings again (FormCloseQuery).
   void abortClick(TObject* Sender);
-  // Escape closes the window as its close box does: unsaved changes stay in effect.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormKeyPress(TObject* Sender, char& Key);
 
  private:

@@ -15,4 +15,5 @@ TForm4::TForm4(TComponent* owner) : TForm(owner) {
   msg3 = Make<TLabel>(this, {8, 40, 0, 0}, "msg3");
   Button1 = Make<TButton>(this, {48, 56, 75, 25}, "OK");
   Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+  OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
 }

@@ -13,8 +13,10 @@ class TForm4 : public TForm {
   TLabel* msg3;
   TButton* Button1;
 
-  // Silences the player and closes the window (wake/Wake.cpp).
+  // Silences the alarm and closes the window (wake/Wake.cpp).
   void Button1Click(TObject* Sender);
+  // Enter and Escape are OK.
+  void FormKeyPress(TObject* Sender, char& Key);
 };
 
 extern TForm4* Form4;

@@ -13,11 +13,22 @@ class TForm5 : public TForm {
   TMaskEdit* pw;
   TButton* OK;
 
-  // Unlocks the armed alarm and resets it when the password matches the saved one (wake/Wake.cpp).
+  // What the right password is asked for: to disarm the alarm (Stop), or to end the program and
+  // the alarm with it (Exit, or the main window's close box, while the alarm is locked).
+  enum TPasswordPurpose { ppStop, ppExit };
+  // Shows the window for that purpose; asked again while open, the latest purpose holds.
+  void Ask(TPasswordPurpose purpose);
+
+  // Unlocks the armed alarm and resets it when the password matches, then ends the program if
+  // that was asked (wake/Wake.cpp).
   void OKClick(TObject* Sender);
+
+ private:
+  TPasswordPurpose purpose_ = ppStop;
 };
 
 extern TForm5* Form5;
 
-// The double digest of the password saved last in the settings window; held in memory only.
+// The double MD5 digest of the password saved in this run, or typed rightly in the password
+// window since the last load; held in memory only (see wake/Password.h).
 extern std::string PasswordDigest;

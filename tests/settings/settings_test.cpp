@@ -1,11 +1,15 @@
 // The settings file and the settings window: load, save, cancel and the enabling rules.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <regex>
+#include <utility>
 
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
@@ -14,6 +18,7 @@
 #include "tests/support/OddFiles.h"
 #include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
+#include "wake/Password.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
 
@@ -48,13 +53,13 @@ TEST_F(Settings, FirstStartUsesTheDefaultsAndWritesNothing) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
+// The untouched password field stores no password: "#22" stays empty.
 TEST_F(Settings, SaveWithNothingChangedWritesTheElevenKeysInOrder) {
   Boot();
   Form3->Save->Click();
   EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#01=1\n#02=" + appDir.File("alert.wav") +
                                           "\n#03=1\n#04=2\n#05=0\n#11=0\n#12=Aufwachen!!\n#13=\n"
-                                          "#14=\n#21=0\n#31=Deutsch\n#22=" +
-                                          DigestText(DigestText("")) + "\n");
+                                          "#14=\n#21=0\n#31=Deutsch\n#22=\n");
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
@@ -193,16 +198,36 @@ TEST_F(Settings, CancelledFileDialogChangesNothing) {
   EXPECT_EQ(Form3->OpenDialog1->FilterIndex(), 2);
 }
 
-TEST_F(Settings, SaveSetsThePasswordDigest) {
+// A password typed and saved is stored as a salted, slow digest that names how it was made; the
+// double MD5 digest stays in memory. Saved again, it gets a new salt; emptied, it is removed.
+TEST_F(Settings, SaveStoresATypedPasswordAsASaltedDigest) {
   Boot();
-  EXPECT_EQ(PasswordDigest, "");
   Form3->Save->Click();
-  EXPECT_EQ(PasswordDigest, DigestText(DigestText("")));
+  EXPECT_EQ(PasswordDigest, "");
   Form3->CPw->Click();
+  EXPECT_TRUE(Form3->NoPw->Visible());
   TypeInto(Form3->pw, "Geheim");
   Form3->Save->Click();
   EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
-  EXPECT_EQ(ReadFile(SettingsFile()).find("Geheim"), std::string::npos);
+  EXPECT_FALSE(Form3->NoPw->Visible());
+  const std::string file = ReadFile(SettingsFile());
+  EXPECT_EQ(file.find("Geheim"), std::string::npos);
+  EXPECT_EQ(file.find(PasswordDigest), std::string::npos);
+  const std::regex salted("\n#22=(pbkdf2-sha256:600000:[0-9a-f]{32}:[0-9a-f]{64})\n");
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(file, first, salted)) << file;
+  EXPECT_EQ(first[1], PasswordRecord);
+  TypeInto(Form3->pw, "Geheim");
+  Form3->Save->Click();
+  const std::string again = ReadFile(SettingsFile());
+  std::smatch second;
+  ASSERT_TRUE(std::regex_search(again, second, salted)) << again;
+  EXPECT_NE(first[1], second[1]);
+  TypeInto(Form3->pw, "");
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(SettingsFile()).find("\n#22=\n"), std::string::npos);
+  EXPECT_EQ(PasswordDigest, "");
+  EXPECT_TRUE(Form3->NoPw->Visible());
 }
 
 TEST_F(Settings, SoundSwitchEnablesTheSoundPage) {
@@ -246,18 +271,42 @@ TEST_F(Settings, FileNameWithLineBreakIsRefusedWithoutHarmingTheFile) {
   EXPECT_EQ(file.find("#31=Englisch"), std::string::npos);
 }
 
-TEST_F(Settings, ClosingTheWindowKeepsUnsavedChangesUntilTheNextLoad) {
+// The close box and Escape are "Abbrechen": what was changed and not saved is thrown away, so a
+// count typed and left unsaved does not silence the alarm.
+struct CloseCase {
+  const char* name;
+  std::function<void()> close;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClosingTheWindow : public Settings, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTheWindow, ThrowsUnsavedChangesAway) {
+  WriteSettingsFile("#03=3\n");
   Boot();
   Form3->Show();
   platform::testing::SetOpenDialogResult(true, appDir.File("neu.wav"), 2);
   Form3->adr->Click();
-  Form3->Widget()->close();
+  TypeInto(Form3->SCnt, "0");
+  Form3->CMsg->Click();
+  GetParam().close();
   EXPECT_FALSE(Form3->Visible());
-  EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("neu.wav"));
-  Form1->Hide();
-  Form1->Show();
   EXPECT_EQ(Form3->OpenDialog1->FileName(), appDir.File("alert.wav"));
+  EXPECT_EQ(Form3->SCnt->Text(), "3");
+  EXPECT_FALSE(Form3->CMsg->Checked());
+  EXPECT_TRUE(MessageBoxes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingTheWindow,
+    ::testing::Values(CloseCase{"close_box", [] { Form3->Widget()->close(); }},
+                      CloseCase{"escape",
+                                [] { QTest::keyClick(Form3->SCnt->Widget(), Qt::Key_Escape); }},
+                      CloseCase{"abbrechen", [] { Form3->abort->Click(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The repeat count is a whole number from 1 to 99. Anything else is refused with a message that
 // names the field; nothing is written and the window stays open.
@@ -314,13 +363,24 @@ TEST_P(RepeatCounts, AreCheckedWhenSaved) {
 INSTANTIATE_TEST_SUITE_P(Cases, RepeatCounts, ::testing::ValuesIn(kCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Settings, StoredCountOutsideTheRangeStillLoadsAndIsRefusedOnSave) {
-  WriteSettingsFile("#03=250\n#04=2\n#12=vorher\n");
-  Boot();
-  EXPECT_EQ(Form3->SCnt->Text(), "250");
-  Form3->Save->Click();
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#03=250\n#04=2\n#12=vorher\n");
+// A count in the file that the window would refuse (a hand edit, a damaged file) loads as 1, so
+// the alarm neither fails before its sound nor rings for hours.
+TEST_F(Settings, StoredCountThatIsNoRepeatCountLoadsAsOne) {
+  const std::pair<const char*, const char*> counts[] = {
+      {"250", "1"}, {"99999", "1"}, {"0", "1"},   {"-3", "1"},  {"drei", "1"},
+      {"", "1"},    {"2.5", "1"},   {" 7 ", "7"}, {"99", "99"}, {"07", "7"},
+  };
+  for (const auto& [stored, loaded] : counts) {
+    WriteSettingsFile(std::string("#03=") + stored + "\n#04=2\n");
+    Boot();
+    EXPECT_EQ(Form3->SCnt->Text(), loaded) << stored;
+    Form3->Save->Click();
+    EXPECT_TRUE(MessageBoxes().empty()) << stored;
+    EXPECT_NE(ReadFile(SettingsFile()).find(std::string("\n#03=") + loaded + "\n"),
+              std::string::npos)
+        << stored;
+    platform::testing::Shutdown();
+  }
 }
 
 TEST_F(Settings, EnglishMessageForARefusedCount) {
