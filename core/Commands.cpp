@@ -1,8 +1,10 @@
 // The window, tray and menu commands: hiding in the notification area and coming back, the About
-// and settings windows, Start and Stop from the tray menu, and ending the program.
+// and settings windows, Start and Stop from the tray menu, and ending the program (the Exit
+// commands and the close box both close the main window).
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "settings/Unit3.h"
+#include "wake/Unit5.h"
 
 void TForm1::TrayClick(TObject* /*Sender*/) {
   Form1->Hide();
@@ -26,7 +28,7 @@ void TForm1::Stop1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::Exit2Click(TObject* /*Sender*/) {
-  Application->Terminate();
+  Close();
 }
 
 void TForm1::opt1Click(TObject* /*Sender*/) {
@@ -34,7 +36,14 @@ void TForm1::opt1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::Exit1Click(TObject* /*Sender*/) {
-  Application->Terminate();
+  Close();
+}
+
+void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+  if (!Locked()) return;
+  // Ending the program would end the alarm that only the password may end.
+  CanClose = false;
+  Form5->Ask(TForm5::ppExit);
 }
 
 void TForm1::About1Click(TObject* /*Sender*/) {

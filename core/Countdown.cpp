@@ -2,12 +2,13 @@
 // span lives in the four countdown fields se0 (days) to se3 (seconds) and nowhere else.
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <limits>
+#include <utility>
 
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
+#include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
+#include "wake/Password.h"
 #include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
@@ -43,32 +44,6 @@ bool IsValidDate(int month, int day, int year) {
   return month >= 1 && month <= 12 && day <= DaysInMonth(month, year);
 }
 
-// Seconds since the epoch of a local wall-clock time; out-of-range days (day 0) roll over into
-// the month before, and the daylight-saving offset of that moment is taken into account.
-long long LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0) {
-  std::tm moment{};
-  moment.tm_year = year - 1900;
-  moment.tm_mon = month - 1;
-  moment.tm_mday = day;
-  moment.tm_hour = hour;
-  moment.tm_min = minute;
-  moment.tm_sec = second;
-  moment.tm_isdst = -1;
-  return static_cast<long long>(std::mktime(&moment));
-}
-
-// The local wall clock in milliseconds since the epoch.
-long long WallMilliseconds() {
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  return LocalSeconds(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) * 1000 +
-         now.wMilliseconds;
-}
-
-long long BootMilliseconds() {
-  return static_cast<long long>(GetTickCount64());
-}
-
 // The non-empty lines, one below the other.
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string joined;
@@ -89,12 +64,16 @@ void ShowInputError(const std::string& text) {
 void TForm1::StartClick(TObject* /*Sender*/) {
   // A Start command, from the button or the tray menu, does nothing while Start is locked.
   if (!Start->Enabled()) return;
-  // Without a stored password there is nothing to check, so nothing is locked.
-  if (Form3->CPw->Checked() && !PasswordDigest.empty()) SetInputsLocked(true);
-  if (CntDwn->Checked() && se0->Value() + se1->Value() + se2->Value() + se3->Value() > 0) {
-    countdown();
-  }
+  const bool wasCounting = Timer1->Enabled();
+  if (CntDwn->Checked() && FieldsSpan() > 0) countdown();
   if (Datum->Checked()) StartAtMoment();
+  // The lock holds the alarm this Start armed; a Start that arms nothing locks nothing.
+  if (!wasCounting && Timer1->Enabled() && ProtectedByPassword()) SetInputsLocked(true);
+}
+
+bool TForm1::ProtectedByPassword() const {
+  // Without a password there is nothing to check, so nothing is locked.
+  return Form3->CPw->Checked() && PasswordSet();
 }
 
 std::vector<TControl*> TForm1::LockedInputs() const {
@@ -111,36 +90,38 @@ void TForm1::StartAtMoment() {
   const bool monthFirst = TimeFormat == 1;
   const int month = monthFirst ? Day->Value() : Mont->Value();
   const int day = monthFirst ? Mont->Value() : Day->Value();
-  const int hour = Stunde->Value() + (monthFirst && afternoon_ ? 12 : 0);
+  // The 12-hour layout shows noon and midnight as 12.
+  const int hour = monthFirst ? Stunde->Value() % 12 + (afternoon_ ? 12 : 0) : Stunde->Value();
   const int minute = Minute->Value();
 
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  if (!IsValidDate(month, day, now.wYear)) {
+  const std::int64_t realNow = GetRealTimeMilliseconds();
+  // A month before the current one comes next year, as January does on 31 December.
+  const int year = month >= 1 && month < now.wMonth ? now.wYear + 1 : now.wYear;
+  if (!IsValidDate(month, day, year)) {
     ShowInputError(TextBadDate);
     return;
   }
   LocalTimeSnapshot = now;
-  if (month < now.wMonth) {
+  // One instant, computed once: changes of the wall clock, of daylight saving time or of the
+  // time zone after this leave it where it is, and the alarm rings when the clock reaches it.
+  const std::int64_t ringAt = LocalMinuteInstant(year, month, day, hour, minute, realNow);
+  if (ringAt <= realNow) {
     ShowInputError(TextPastMoment);
     return;
   }
-  // The clock's seconds are dropped: the alarm rings within the minute after the chosen one begins.
-  const long long span = LocalSeconds(now.wYear, month, day, hour, minute) -
-                         LocalSeconds(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute);
-  if (span <= 0) {
-    ShowInputError(TextPastMoment);
-    return;
-  }
+  // The fields count whole minutes from the start of the current one; the first tick shows the
+  // seconds really left.
+  const std::int64_t minuteBegan = realNow - now.wSecond * 1000 - now.wMilliseconds;
+  const std::int64_t span = (ringAt - minuteBegan) / 1000;
   se0->SetValue(static_cast<int>(span / 86400));
   se1->SetValue(static_cast<int>(span % 86400 / 3600));
   se2->SetValue(static_cast<int>(span % 3600 / 60));
   se3->SetValue(static_cast<int>(span % 60));
+  Year->SetValue(year);
   countdown();
-  // The alarm rings when the chosen minute begins on the wall clock, whatever the ticks do.
-  if (Timer1->Enabled()) {
-    deadline_ = {Deadline::kWall, LocalSeconds(now.wYear, month, day, hour, minute) * 1000};
-  }
+  if (Timer1->Enabled()) deadline_ = AlarmDeadline::Moment(ringAt);
 }
 
 void TForm1::countdown() {
@@ -151,15 +132,21 @@ void TForm1::countdown() {
   countedSpan_ = span;
   if (Timer1->Enabled()) {
     Timer1->SetEnabled(false);
-    Start->SetCaption(TextStart);
+    SetStartCaption(TextStart);
     deadline_ = {};
   } else {
     Timer1->SetEnabled(true);
-    Start->SetCaption(TextPause);
-    // The span counts on the clock that goes on while the machine sleeps. The ringing tick comes
-    // one interval after the tick that shows the last second gone.
-    deadline_ = {Deadline::kBoot, BootMilliseconds() + (span + 1) * 1000LL};
+    SetStartCaption(TextPause);
+    // The display shows nothing left for the last second: the alarm rings one second after it
+    // has counted the span down.
+    deadline_ = AlarmDeadline::Span((span + 1) * 1000LL);
   }
+}
+
+// The tray menu's Start reads as the button does.
+void TForm1::SetStartCaption(const std::string& caption) {
+  Start->SetCaption(caption);
+  Start1->SetCaption(caption);
 }
 
 int TForm1::FieldsSpan() const {
@@ -173,42 +160,38 @@ void TForm1::ShowFields() {
   SEC->SetCaption(SecondsText(se3->Value()));
 }
 
-void TForm1::ShowSpan(long long seconds) {
-  se0->SetValue(static_cast<int>(seconds / 86400));
-  se1->SetValue(static_cast<int>(seconds % 86400 / 3600));
-  se2->SetValue(static_cast<int>(seconds % 3600 / 60));
-  se3->SetValue(static_cast<int>(seconds % 60));
-  ShowFields();
-}
-
-long long TForm1::MillisecondsToRing() const {
-  switch (deadline_.clock) {
-    case Deadline::kBoot:
-      return deadline_.ringAt - BootMilliseconds();
-    case Deadline::kWall:
-      return deadline_.ringAt - WallMilliseconds();
-    case Deadline::kNone:
-      break;
-  }
-  return std::numeric_limits<long long>::max();
+// Writes the time left into the fields, and the display labels of those that change: a second
+// gone rewrites the seconds only, a minute gone the minutes and the seconds.
+void TForm1::ShowTimeLeft(std::int64_t seconds) {
+  const auto show = [](TSpinEdit* field, TLabel* label, std::int64_t value, auto text) {
+    if (field->Value() == value) return;
+    field->SetValue(static_cast<int>(value));
+    label->SetCaption(text(field->Value()));
+  };
+  show(se0, Tage, seconds / 86400, DaysText);
+  show(se1, HOU, seconds % 86400 / 3600, UnitText);
+  show(se2, MIN, seconds % 3600 / 60, UnitText);
+  show(se3, SEC, seconds % 60, SecondsText);
+  countedSpan_ = FieldsSpan();
 }
 
 void TForm1::StopClick(TObject* /*Sender*/) {
+  SilenceAlarm();
   // A locked alarm stays behind the password even when the protection switch was reloaded off.
-  if (Locked() || (Form3->CPw->Checked() && !PasswordDigest.empty())) {
-    Form5->Show();
+  if (Locked() || ProtectedByPassword()) {
+    Form5->Ask(TForm5::ppStop);
   } else {
     SCntDwn();
   }
-  MediaPlayer1->Close();
 }
 
 void TForm1::SCntDwn() {
   Timer1->SetEnabled(false);
+  deadline_ = {};
   for (TSpinEdit* field : {se0, se1, se2, se3})
     field->SetValue(0);
   Start->SetEnabled(true);
-  Start->SetCaption(TextStart);
+  SetStartCaption(TextStart);
   Year->SetValue(LocalTimeSnapshot.wYear);
   TimeF();
   Minute->SetValue(LocalTimeSnapshot.wMinute);
@@ -225,81 +208,28 @@ bool TForm1::Locked() const {
   return !Teinst->Enabled();
 }
 
+// The ticks follow the deadline, not the other way round: each shows the time really left, so
+// ticks that come late or not at all (a busy window, a suspend) neither make the alarm late nor
+// make it early, and the alarm rings at the first tick at or after its moment.
 void TForm1::Timer1Timer(TObject* /*Sender*/) {
-  // A span typed into the fields while counting counts from now.
+  // A span typed into the fields while counting counts from this tick, which takes its first
+  // second; all fields 0 ring now.
   const int typed = FieldsSpan();
-  if (typed != countedSpan_)
-    deadline_ = {Deadline::kBoot, BootMilliseconds() + (typed + 1) * 1000LL};
-  const int days = se0->Value();
-  const int hours = se1->Value();
-  const int minutes = se2->Value();
-  const int seconds = se3->Value();
-  if (days == 0 && hours == 0 && minutes == 0 && seconds == 0) {
+  if (typed != countedSpan_) deadline_ = AlarmDeadline::Span(typed * 1000LL);
+  const std::int64_t left = deadline_.MillisecondsLeft();
+  if (left <= 0) {
+    ShowTimeLeft(0);
     Ring();
     return;
   }
-  // Due already: the machine slept past the moment, or the clock was set past it.
-  if (MillisecondsToRing() <= 0) {
-    ShowSpan(0);
-    Ring();
-    return;
-  }
-  if (!TakeOneSecond(days, hours, minutes, seconds)) return;
-  KeepToTheDeadline();
+  // The time left in whole seconds rounded up, and nothing in the last second before the alarm.
+  const std::int64_t shown = left <= 1000 ? 0 : (left - 1000 + 999) / 1000;
+  ShowTimeLeft(shown);
   TrayIcon1->SetHint(IntToStr(se0->Value()) + " :" + HOU->Caption() + MIN->Caption() +
                      SEC->Caption());
   ShowProgress();
-}
-
-// Ticks that come late or not at all (a busy window, a suspend) must not make the alarm late. The
-// clock only ever shortens the count: where the deadline leaves less time than the fields hold,
-// they jump to the time really left, in whole seconds rounded up.
-void TForm1::KeepToTheDeadline() {
-  // The fields show nothing left one interval before the ringing tick.
-  const long long showing = MillisecondsToRing() - 1000;
-  const long long left = showing <= 0 ? 0 : (showing + 999) / 1000;
-  countedSpan_ = FieldsSpan();
-  if (left < countedSpan_) {
-    ShowSpan(left);
-    countedSpan_ = static_cast<int>(left);
-  }
-  // The next tick comes when the next second is really gone, so that late ticks do not bunch up
-  // (each takes a second off) and the ringing tick comes at the deadline. Where the count stands
-  // far from the clock (a clock standing still, or set back), the ticks keep their interval.
-  const long long next = showing - (countedSpan_ - 1) * 1000LL;
-  Timer1->SetNextTick(next < 0 ? 0 : next <= 1500 ? static_cast<unsigned>(next) : 1000);
-}
-
-bool TForm1::TakeOneSecond(int days, int hours, int minutes, int seconds) {
-  if (seconds > 0) {
-    se3->SetValue(seconds - 1);
-    SEC->SetCaption(SecondsText(seconds - 1));
-  } else if (minutes > 0) {
-    se3->SetValue(59);
-    se2->SetValue(minutes - 1);
-    MIN->SetCaption(UnitText(minutes - 1));
-    SEC->SetCaption(SecondsText(59));
-  } else if (hours > 0) {
-    se2->SetValue(59);
-    se3->SetValue(59);
-    se1->SetValue(hours - 1);
-    HOU->SetCaption(UnitText(hours - 1));
-    MIN->SetCaption(UnitText(59));
-    SEC->SetCaption(SecondsText(59));
-  } else if (days > 0) {
-    // Hours restart at 23 on a day borrow, though the hours field allows 24.
-    se0->SetValue(days - 1);
-    se1->SetValue(23);
-    se2->SetValue(59);
-    se3->SetValue(59);
-    Tage->SetCaption(DaysText(days - 1));
-    HOU->SetCaption(UnitText(23));
-    MIN->SetCaption(UnitText(59));
-    SEC->SetCaption(SecondsText(59));
-  } else {
-    return false;
-  }
-  return true;
+  // The next tick comes when the display next changes, the last one when the alarm is due.
+  Timer1->SetNextTick(static_cast<unsigned>(left - shown * 1000));
 }
 
 void TForm1::ShowProgress() {
@@ -316,8 +246,12 @@ void TForm1::ShowProgress() {
   }
 }
 
+// The alarm: the wake message, the desktop notification and the sound, started as often as the
+// count says, half a second apart. The repetitions come from RingTimer, so the windows answer
+// all along and Stop or the wake message's OK end them.
 void TForm1::Ring() {
   Timer1->SetEnabled(false);
+  deadline_ = {};
   Start->SetEnabled(false);
   const auto lines = Form3->msg->Lines();
   const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
@@ -328,56 +262,79 @@ void TForm1::Ring() {
     Form4->msg3->SetCaption(line(2));
   }
   CallAttention(Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : "");
-  const std::string soundFailure = Form3->Sound->Checked() ? RingSound() : "";
-  TrayIcon1->SetHint(Caption());
-  Timer1->SetEnabled(false);
-  Start->SetEnabled(true);
-  Start->SetCaption(TextStart);
-  pbl->SetPosition(100);
-  pbr->SetPosition(100);
-  // Reported only now: the modal box must not hold up the sound.
-  if (!soundFailure.empty()) Application->ShowException(soundFailure);
+  ringsLeft_ = Form3->Sound->Checked() ? RepeatCount(Form3->SCnt->Text()) : 0;
+  ringingSound_ = kChosenSound;
+  ringFailure_.clear();
+  if (ringsLeft_ == 0) {
+    EndRinging();
+    return;
+  }
+  RingSound();
+  RingTimer->SetEnabled(true);
 }
 
-// Plays the alarm as often as the count says. A sound that cannot be played gives way to the
-// built-in alert.wav, and that to the desktop's bell, so an alarm is never silent. Returns the
-// message of the chosen sound's failure, empty when it played.
-std::string TForm1::RingSound() {
-  const int repeats = StrToInt(Form3->SCnt->Text());
-  enum { kChosen, kBuiltIn, kBell } sound = kChosen;
-  std::string failure;
-  for (int i = 0; i < repeats; ++i) {
-    if (sound == kChosen) {
-      try {
-        Form3->TestClick(Form3->Test);
-      } catch (const std::exception& error) {
-        failure = error.what();
-        sound = kBuiltIn;
-      }
-    }
-    if (sound == kBuiltIn) {
-      try {
-        MediaPlayer1->SetFileName(AppDir + "/alert.wav");
-        MediaPlayer1->Open();
-        MediaPlayer1->Play();
-      } catch (const std::exception&) {
-        sound = kBell;
-      }
-    }
-    if (sound == kBell) MessageBeep(MB_OK);
-    Sleep(500);
-    TrayIcon1->SetHint("ALARM!");
+void TForm1::RingTimerTimer(TObject* /*Sender*/) {
+  TrayIcon1->SetHint("ALARM!");
+  if (--ringsLeft_ > 0) {
+    RingSound();
+    return;
   }
-  return failure;
+  EndRinging();
+}
+
+// Starts the alarm sound once. A sound that cannot be played gives way to the built-in
+// alert.wav, and that to the desktop's bell, for this and every later repetition, so an alarm is
+// never silent.
+void TForm1::RingSound() {
+  if (ringingSound_ == kChosenSound) {
+    try {
+      Form3->TestClick(Form3->Test);
+      return;
+    } catch (const std::exception& error) {
+      ringFailure_ = error.what();
+      ringingSound_ = kBuiltInSound;
+    }
+  }
+  if (ringingSound_ == kBuiltInSound) {
+    try {
+      MediaPlayer1->SetFileName(AppDir + "/alert.wav");
+      MediaPlayer1->Open();
+      MediaPlayer1->Play();
+      return;
+    } catch (const std::exception&) {
+      ringingSound_ = kBell;
+    }
+  }
+  MessageBeep(MB_OK);
+}
+
+void TForm1::EndRinging() {
+  RingTimer->SetEnabled(false);
+  ringsLeft_ = 0;
+  TrayIcon1->SetHint(Caption());
+  Start->SetEnabled(true);
+  SetStartCaption(TextStart);
+  pbl->SetPosition(100);
+  pbr->SetPosition(100);
+  // Why the chosen sound gave way is told only now, so the modal box holds up no sound.
+  if (!ringFailure_.empty()) Application->ShowException(std::exchange(ringFailure_, {}));
+}
+
+void TForm1::SilenceAlarm() {
+  MediaPlayer1->Close();
+  if (RingTimer->Enabled()) EndRinging();
+  CloseDesktopNotification(std::exchange(notification_, 0));
 }
 
 // Besides the sound: a desktop notification with the wake message (or "ALARM!"), whose click
 // brings the window back as the tray icon does, and the window marked as demanding attention.
 void TForm1::CallAttention(const std::string& message) {
-  ShowDesktopNotification(Application->Title(), message.empty() ? "ALARM!" : message, [] {
-    platform::Dispatch([] {
-      if (Form1) Form1->TrayIcon1Click(Form1->TrayIcon1);
-    });
-  });
+  CloseDesktopNotification(notification_);
+  notification_ =
+      ShowDesktopNotification(Application->Title(), message.empty() ? "ALARM!" : message, [] {
+        platform::Dispatch([] {
+          if (Form1) Form1->TrayIcon1Click(Form1->TrayIcon1);
+        });
+      });
   Alert();
 }

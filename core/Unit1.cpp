@@ -51,6 +51,8 @@ void TForm1::BindEvents() {
   Start->OnClick = [this](TObject* sender) { StartClick(sender); };
   Stop->OnClick = [this](TObject* sender) { StopClick(sender); };
   Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+  RingTimer->OnTimer = [this](TObject* sender) { RingTimerTimer(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   am->OnClick = [this](TObject* sender) { amClick(sender); };
   Stunde->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
   Minute->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
@@ -148,6 +150,9 @@ void TForm1::CreateComponents() {
   MediaPlayer1->Hide();
   Timer1 = Create<TTimer>();
   Timer1->SetEnabled(false);
+  RingTimer = Create<TTimer>();
+  RingTimer->SetEnabled(false);
+  RingTimer->SetInterval(500);
   MainMenu1 = Create<TMainMenu>();
   PopupMenu1 = Create<TPopupMenu>();
   TrayIcon1 = Create<TTrayIcon>();
@@ -212,15 +217,18 @@ void TForm1::TimeF() {
     Day->SetValue(now.wMonth);
     Label4->SetCaption("pm");
     am->SetCaption("am");
-    // The hour field holds the hour of the half of the day that the labels show.
-    Stunde->SetMaxValue(11);
+    // The hour field holds the hour of the half of the day that the labels show, 12 for noon
+    // and midnight, as a 12-hour clock reads.
+    Stunde->SetMinValue(1);
+    Stunde->SetMaxValue(12);
     afternoon_ = now.wHour >= 12;
-    Stunde->SetValue(afternoon_ ? now.wHour - 12 : now.wHour);
+    Stunde->SetValue(now.wHour % 12 == 0 ? 12 : now.wHour % 12);
     ShowHalfOfDay();
     return;
   }
   Mont->SetMaxValue(12);
   Day->SetMaxValue(31);
+  Stunde->SetMinValue(0);
   Stunde->SetMaxValue(23);
   Label4->Font()->SetColor(clBlack);
   Label4->SetCursor(crDefault);

@@ -4,10 +4,12 @@
 // TForm1's members are defined where their subject lives:
 //   core/Unit1.cpp       the globals below, the layout (Create...), BindEvents, FormShow, TimeF
 //                        and the calendar fields (DatumClick, amClick, Label4Click, StundeKeyPress)
-//   core/Countdown.cpp   StartClick, countdown, StopClick, SCntDwn, Timer1Timer, the deadline, the
-//                        lock (SetInputsLocked, Locked) and ringing (Ring, RingSound)
-//   core/Commands.cpp    the window, tray and menu commands (TrayClick ... About1Click) and whether
-//                        Tray may hide the window (OfferTrayWhereItCanHide)
+//   core/Countdown.cpp   StartClick, countdown, StopClick, SCntDwn, Timer1Timer, the deadline
+//                        (deadline_, an AlarmDeadline of core/Deadline.h), the lock
+//                        (SetInputsLocked, Locked) and ringing (Ring, RingTimerTimer, SilenceAlarm)
+//   core/Commands.cpp    the window, tray and menu commands (TrayClick ... About1Click), closing
+//                        the window (FormCloseQuery) and whether Tray may hide the window
+//                        (OfferTrayWhereItCanHide)
 //   lang/Language.cpp    Lang
 //   sound/TrackInfo.cpp  DType
 //   update/Update.cpp    updtClick, backClick, ud3Click, vinfoClick
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Deadline.h"
 #include "lang/TextTable.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MPlayer.h"
@@ -84,6 +87,8 @@ class TForm1 : public TForm {
   // Components.
   TMediaPlayer* MediaPlayer1;
   TTimer* Timer1;
+  // Spaces the repetitions of the alarm sound while the alarm rings.
+  TTimer* RingTimer;
   TMainMenu* MainMenu1;
   TMenuItem* D1;
   TMenuItem* opt1;
@@ -115,8 +120,13 @@ class TForm1 : public TForm {
   void StopClick(TObject* Sender);
   // Resets the countdown and the display to idle.
   void SCntDwn();
-  // Takes one second off the countdown; rings when nothing is left.
+  // Shows the time left on the display; rings when the alarm is due.
   void Timer1Timer(TObject* Sender);
+  // The next repetition of the alarm sound, or the end of the ringing.
+  void RingTimerTimer(TObject* Sender);
+  // Stops the alarm sound at once, ends the ringing and withdraws its desktop notification: Stop
+  // and the wake message's OK, with or without the password.
+  void SilenceAlarm();
   // In the 12-hour layout a click on "am" or "pm" switches the half of the day (not while the
   // alarm is locked).
   void amClick(TObject* Sender);
@@ -128,10 +138,16 @@ class TForm1 : public TForm {
   void DatumClick(TObject* Sender);
   // Whether an alarm armed with password protection holds the inputs locked.
   bool Locked() const;
+  // Whether Start locks what it arms: protection is on and a password is set.
+  bool ProtectedByPassword() const;
   // Locks or frees the inputs that an alarm armed with password protection holds: Start, the
   // mode buttons and the timer settings here, and the settings window's pages. One list serves
   // both ways, so the right password frees whatever Start locked.
   void SetInputsLocked(bool locked);
+
+  // The Exit commands and the close box end the program; an alarm locked behind the password
+  // ends only with the password, which the password window asks for.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
 
   // Window, tray and menu commands.
   void TrayClick(TObject* Sender);
@@ -165,15 +181,14 @@ class TForm1 : public TForm {
   void BindEvents();
   std::vector<TControl*> LockedInputs() const;
   void StartAtMoment();
-  bool TakeOneSecond(int days, int hours, int minutes, int seconds);
   int FieldsSpan() const;
   void ShowFields();
-  void ShowSpan(long long seconds);
-  void KeepToTheDeadline();
-  long long MillisecondsToRing() const;
+  void ShowTimeLeft(std::int64_t seconds);
   void ShowProgress();
+  void SetStartCaption(const std::string& caption);
   void Ring();
-  std::string RingSound();
+  void RingSound();
+  void EndRinging();
   void CallAttention(const std::string& message);
   void ShowHalfOfDay();
   void FillCalendarFromClock();
@@ -183,16 +198,18 @@ class TForm1 : public TForm {
   // In the 12-hour layout: whether the hour field means an afternoon hour.
   bool afternoon_ = false;
 
-  // When a running alarm is due to ring, on the clock it was set by: the clock that counts on
-  // while the machine sleeps for a span, the local wall clock for a calendar moment.
-  struct Deadline {
-    enum Clock { kNone, kBoot, kWall };
-    Clock clock = kNone;
-    long long ringAt = 0;  // milliseconds on that clock
-  };
-  Deadline deadline_;
+  // When the running alarm rings; nothing while idle or paused.
+  AlarmDeadline deadline_;
   // The span the countdown fields held when the program last wrote them; other values were typed.
   int countedSpan_ = 0;
+
+  // The ringing: the sound's repetitions still to start, which sound plays (the chosen one, the
+  // built-in one in its place, the bell in theirs), why the chosen one could not, and the desktop
+  // notification shown.
+  int ringsLeft_ = 0;
+  enum { kChosenSound, kBuiltInSound, kBell } ringingSound_ = kChosenSound;
+  std::string ringFailure_;
+  unsigned notification_ = 0;
 };
 
 extern TForm1* Form1;

@@ -1,11 +1,20 @@
 // Playing the alarm sound once: MP3 and WAV through the main window's media player, every other
 // kind (and every kind when the user asks for it) through the desktop's associated application.
+// A sound that cannot be played throws EMCIDeviceError, so that the alarm can ring with another.
 #include "core/Unit1.h"
+#include "platform/base/Exceptions.h"
+#include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
 
 namespace {
 
+// Hands the file to its application, if it is there to read: the desktop reports nothing back,
+// so a file that is plainly missing or unreadable is refused here, as the media player refuses it.
 void HandOver(const std::string& file) {
+  std::string reason;
+  if (!platform::OpenRegularFile(file, true, &reason).Valid()) {
+    throw EMCIDeviceError("Couldn't open '" + file + "': " + reason);
+  }
   ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, SW_HIDE);
 }
 
@@ -29,6 +38,7 @@ void TForm3::TestClick(TObject* /*Sender*/) {
       Form1->MediaPlayer1->Play();
       return;
     default:
-      return;
+      throw EMCIDeviceError("Couldn't open '" + file + "': unknown kind of sound file (" +
+                            IntToStr(OpenDialog1->FilterIndex()) + ")");
   }
 }

@@ -10,7 +10,30 @@
 
 class Alarm : public BootedTest {
  protected:
-  void Tick() { Form1->Timer1->OnTimer(Form1->Timer1); }
+  // The countdown's timer fires when its tick is due: the clocks move on by what it was last set
+  // to wait, then the tick runs.
+  void Tick() {
+    platform::testing::AdvanceMilliseconds(NextTickDue());
+    TickNow();
+  }
+  // The timer fires with the clocks where they stand; a tick that comes late or early is made by
+  // moving the clocks first.
+  void TickNow() { Form1->Timer1->OnTimer(Form1->Timer1); }
+  // What the countdown's timer was last set to wait for its next tick.
+  unsigned NextTickDue() const {
+    const auto& asked = platform::testing::NextTicks();
+    return asked.empty() ? Form1->Timer1->Interval() : asked.back();
+  }
+  // One step of the ringing: the next repetition of the sound, half a second after the last.
+  void RingStep() {
+    platform::testing::AdvanceMilliseconds(Form1->RingTimer->Interval());
+    Form1->RingTimer->OnTimer(Form1->RingTimer);
+  }
+  // The ringing to its end (at most 99 repetitions).
+  void RingOut() {
+    for (int step = 0; step < 99 && Form1->RingTimer->Enabled(); ++step)
+      RingStep();
+  }
   void Span(int days, int hours, int minutes, int seconds) {
     Form1->se0->SetValue(days);
     Form1->se1->SetValue(hours);

@@ -16,6 +16,7 @@
 #include "core/Unit2.h"
 #include "settings/Unit3.h"
 #include "tests/support/TempDir.h"
+#include "wake/Unit4.h"
 #include "wake/Unit5.h"
 
 namespace {
@@ -78,7 +79,9 @@ TEST_F(Keyboard, SpacePressesTheFocusedButton) {
 TEST_F(Keyboard, EnterInThePasswordFieldChecksNothing) {
   Boot();
   Form3->CPw->Click();
+  TypeInto(Form3->pw, "richtig");
   Form3->Save->Click();
+  Form1->se3->SetValue(30);
   Form1->Start->Click();
   Form1->Stop->Click();
   ASSERT_TRUE(Form5->Visible());
@@ -111,6 +114,26 @@ TEST_F(Keyboard, MenusOpenWithTheirAccelerators) {
   EXPECT_EQ(bar->activeAction(), Form1->Datei1->Action());
 }
 
+// The wake message takes Enter and Escape as its OK: the window closes and the alarm is silenced.
+TEST_F(Keyboard, EnterAndEscapeAreTheWakeMessagesOk) {
+  WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#11=1\n");
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    Boot();
+    Form1->se3->SetValue(1);
+    Form1->Start->Click();
+    Form1->se3->SetValue(0);  // all fields 0: the next tick rings
+    Form1->Timer1->OnTimer(Form1->Timer1);
+    ASSERT_TRUE(Form4->Visible());
+    QApplication::setActiveWindow(Form4->Widget());
+    Form4->Button1->SetFocus();
+    QTest::keyClick(Form4->Button1->Widget(), key);
+    EXPECT_FALSE(Form4->Visible()) << key;
+    EXPECT_EQ(platform::testing::MediaCalls().back().command, "close") << key;
+    EXPECT_FALSE(Form1->RingTimer->Enabled()) << key;
+    platform::testing::Shutdown();
+  }
+}
+
 // In the 12-hour layout the half of the day is chosen with "a" and "p" in the hour or minute
 // field; the field's number stays as it is.
 TEST_F(Keyboard, AmAndPmFromTheHourAndMinuteFields) {
@@ -138,8 +161,8 @@ TEST_F(Keyboard, EscapeClosesTheSettingsAndAboutWindowsLikeTheirCloseBox) {
   Form3->CMsg->Click();
   QTest::keyClick(Form3->msg->Widget(), Qt::Key_Escape);
   EXPECT_FALSE(Form3->Visible());
-  // As with the close box, what was changed stays in effect.
-  EXPECT_TRUE(Form3->CMsg->Checked());
+  // As with the close box and "Abbrechen", what was changed and not saved is thrown away.
+  EXPECT_FALSE(Form3->CMsg->Checked());
   Form1->About1->Click();
   ASSERT_TRUE(Form2->Visible());
   QTest::keyClick(Form2->Widget(), Qt::Key_Escape);

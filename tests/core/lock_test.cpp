@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <ostream>
+#include <utility>
 
 #include "core/Unit1.h"
 #include "settings/Unit3.h"
 #include "tests/core/AlarmFixture.h"
+#include "wake/Password.h"
 #include "wake/Unit5.h"
 #include "wake/md5.h"
 
@@ -22,7 +24,7 @@ using platform::testing::SetLocalTime;
 class Password : public Alarm {
  protected:
   void ProtectWith(const std::string& password) {
-    Form3->CPw->Click();
+    if (!Form3->CPw->Checked()) Form3->CPw->Click();
     TypeInto(Form3->pw, password);
     Form3->Save->Click();
   }
@@ -71,35 +73,85 @@ TEST_F(Password, LockFromStartToTheRightPassword) {
   EXPECT_FALSE(Form5->Visible());
 }
 
-TEST_F(Password, ZeroSpanStillLocks) {
-  Boot();
-  ProtectWith("x");
-  Form1->Start->Click();
-  EXPECT_FALSE(Form1->Timer1->Enabled());
-  for (TControl* control : LockedControls())
-    EXPECT_FALSE(control->Enabled());
-  // A Start command does nothing while Start is locked.
-  Span(0, 0, 0, 5);
-  Form1->StartClick(Form1->Start);
-  EXPECT_FALSE(Form1->Timer1->Enabled());
+// A Start that arms nothing locks nothing: the span 0/0/0/0, a date that does not exist, a moment
+// that has passed. The next Start that arms locks as before.
+TEST_F(Password, AStartThatArmsNothingLocksNothing) {
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"zero_span", [] {}},
+      {"bad_date",
+       [] {
+         Form1->Datum->Click();
+         Form1->Day->SetValue(31);
+         Form1->Mont->SetValue(4);
+       }},
+      {"past_moment",
+       [] {
+         Form1->Datum->Click();
+         Form1->Stunde->SetValue(11);
+       }},
+  };
+  for (const auto& [name, prepare] : refused) {
+    SetLocalTime(Moment(2027, 6, 1, 12, 0));
+    Boot();
+    ProtectWith("x");
+    prepare();
+    Form1->Start->Click();
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << name;
+    EXPECT_FALSE(Form1->Locked()) << name;
+    for (TControl* control : LockedControls())
+      EXPECT_TRUE(control->Enabled()) << name;
+    Form1->CntDwn->Click();
+    Span(0, 0, 0, 5);
+    Form1->Start->Click();
+    EXPECT_TRUE(Form1->Locked()) << name;
+    // A Start command does nothing while Start is locked.
+    Form1->StartClick(Form1->Start);
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << name;
+    platform::testing::Shutdown();
+  }
 }
 
-TEST_F(Password, EmptyPasswordSavedMakesAnEmptyInputRight) {
+// An untouched empty password field stores no password, not the digest of the empty text: when
+// protection is switched on later, the page says that no password is set and nothing locks.
+TEST_F(Password, AnUntouchedEmptyFieldSetsNoPassword) {
   Boot();
-  ProtectWith("");
+  Form3->Save->Click();
+  platform::testing::Shutdown();
+  Boot();
+  Form3->CPw->Click();
+  Form3->Save->Click();
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("\n#21=1\n"), std::string::npos);
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("\n#22=\n"), std::string::npos);
+  EXPECT_TRUE(Form3->NoPw->Visible());
+  Span(0, 0, 1, 0);
   Form1->Start->Click();
+  EXPECT_FALSE(Form1->Locked());
   Form1->Stop->Click();
-  Form5->OK->Click();
-  EXPECT_TRUE(MessageBoxes().empty());
-  EXPECT_TRUE(Form1->Start->Enabled());
+  EXPECT_FALSE(Form5->Visible());
+  EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
 // Without a stored password there is nothing to check: nothing locks, and the password page says
 // so. A damaged digest counts as none.
 TEST_F(Password, ProtectionWithoutAStoredPasswordLocksNothing) {
-  for (const char* stored :
-       {"", "#22=\n", "#22=not-a-digest\n", "#22=ABCDEF0123456789ABCDEF0123456789\n"}) {
-    WriteFile(appDir.File("Einstellungen.ini"), std::string("[Einstellungen]\n#21=1\n") + stored);
+  const std::string salt(32, 'a');
+  const std::string hash(64, 'b');
+  const std::string damaged[] = {
+      "",
+      "#22=\n",
+      "#22=not-a-digest\n",
+      "#22=ABCDEF0123456789ABCDEF0123456789\n",
+      "#22=pbkdf2-sha256:600000:" + salt + "\n",
+      "#22=pbkdf2-sha512:600000:" + salt + ":" + hash + "\n",
+      "#22=pbkdf2-sha256:0:" + salt + ":" + hash + "\n",
+      "#22=pbkdf2-sha256:99999999:" + salt + ":" + hash + "\n",
+      "#22=pbkdf2-sha256:-5:" + salt + ":" + hash + "\n",
+      "#22=pbkdf2-sha256:600000:abc:" + hash + "\n",
+      "#22=pbkdf2-sha256:600000:" + salt + ":" + hash + "00\n",
+      "#22=pbkdf2-sha256:600000:" + std::string(32, 'x') + ":" + hash + "\n",
+  };
+  for (const std::string& stored : damaged) {
+    WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#21=1\n" + stored);
     Boot();
     EXPECT_TRUE(Form3->NoPw->Visible()) << stored;
     EXPECT_EQ(Form3->NoPw->Caption(), "Kein Passwort gesetzt");
@@ -119,13 +171,16 @@ TEST_F(Password, ProtectionWithoutAStoredPasswordLocksNothing) {
 TEST_F(Password, PasswordSavedInOneRunHoldsInTheNext) {
   Boot();
   ProtectWith("Geheim");
+  const std::string record = PasswordRecord;
   platform::testing::Shutdown();
   Boot();
   EXPECT_TRUE(Form3->CPw->Checked());
   EXPECT_EQ(Form3->pw->Text(), "");
   EXPECT_FALSE(Form3->NoPw->Visible());
   Form3->Save->Click();
-  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
+  EXPECT_EQ(PasswordRecord, record);
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("\n#22=" + record + "\n"),
+            std::string::npos);
   Span(0, 0, 1, 0);
   Form1->Start->Click();
   EXPECT_FALSE(Form1->se0->Enabled());
@@ -137,12 +192,86 @@ TEST_F(Password, PasswordSavedInOneRunHoldsInTheNext) {
   Form5->OK->Click();
   EXPECT_TRUE(Form1->se0->Enabled());
   EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Geheim")));
   // Typing into the field and saving sets a new password, for this run and the next.
   TypeInto(Form3->pw, "Neu");
   Form3->Save->Click();
+  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Neu")));
   platform::testing::Shutdown();
   Boot();
-  EXPECT_EQ(PasswordDigest, DigestText(DigestText("Neu")));
+  EXPECT_TRUE(PasswordMatches("Neu"));
+  EXPECT_FALSE(PasswordMatches("Geheim"));
+}
+
+// The double MD5 digest that older versions stored under "#22" still unlocks with the right
+// password; once that has been typed, the next save stores the salted form instead.
+TEST_F(Password, AnOldDigestIsAcceptedAndReplacedAtTheNextSave) {
+  const std::string old = DigestText(DigestText("Alt"));
+  WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#21=1\n#22=" + old + "\n");
+  Boot();
+  EXPECT_FALSE(Form3->NoPw->Visible());
+  Span(0, 0, 1, 0);
+  Form1->Start->Click();
+  ASSERT_TRUE(Form1->Locked());
+  Form1->Stop->Click();
+  TypeInto(Form5->pw, "alt");
+  Form5->OK->Click();
+  EXPECT_TRUE(Form1->Locked());
+  TypeInto(Form5->pw, "Alt");
+  Form5->OK->Click();
+  EXPECT_FALSE(Form1->Locked());
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find(old), std::string::npos);
+  Form3->Save->Click();
+  const std::string file = ReadFile(appDir.File("Einstellungen.ini"));
+  EXPECT_EQ(file.find(old), std::string::npos);
+  EXPECT_NE(file.find("\n#22=pbkdf2-sha256:600000:"), std::string::npos) << file;
+  platform::testing::Shutdown();
+  Boot();
+  EXPECT_TRUE(PasswordMatches("Alt"));
+}
+
+// Names a library for the salted digest that does not exist, for one test.
+class NoCryptoLibrary {
+ public:
+  NoCryptoLibrary() { PasswordCryptoLibrary = "libzumbel-no-such-crypto.so"; }
+  ~NoCryptoLibrary() { PasswordCryptoLibrary = saved_; }
+
+ private:
+  std::string saved_ = PasswordCryptoLibrary;
+};
+
+// Without libcrypto a password cannot be stored safely: it holds for this run, the user is told,
+// and nothing is stored. A salted digest stored earlier cannot be checked and locks nothing, so
+// the owner is never locked out.
+TEST_F(Password, WithoutTheCryptoLibraryAPasswordHoldsForTheRunOnly) {
+  Boot();
+  ProtectWith("Geheim");
+  const std::string stored = PasswordRecord;
+  platform::testing::Shutdown();
+  const NoCryptoLibrary missing;
+  Boot();
+  EXPECT_TRUE(Form3->NoPw->Visible());
+  Span(0, 0, 1, 0);
+  Form1->Start->Click();
+  EXPECT_FALSE(Form1->Locked());
+  Form1->Stop->Click();
+  ASSERT_TRUE(Form3->CPw->Checked());
+  TypeInto(Form3->pw, "Neu");
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text,
+            "Das Passwort gilt nur bis zum Programmende: ohne libcrypto kann Zumbel es nicht "
+            "sicher speichern.");
+  EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONWARNING);
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("\n#22=\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(appDir.File("Einstellungen.ini")).find(stored), std::string::npos);
+  Span(0, 0, 1, 0);
+  Form1->Start->Click();
+  ASSERT_TRUE(Form1->Locked());
+  Form1->Stop->Click();
+  TypeInto(Form5->pw, "Neu");
+  Form5->OK->Click();
+  EXPECT_FALSE(Form1->Locked());
 }
 
 TEST_F(Password, WrongPasswordLeavesTheTypedTextSelectedForTheNextTry) {
@@ -174,6 +303,7 @@ TEST_F(Password, RingingLeavesTheLockButEnablesStart) {
   Form1->Start->Click();
   Tick();
   Tick();
+  RingOut();
   EXPECT_TRUE(Form1->Start->Enabled());
   EXPECT_FALSE(Form1->se0->Enabled());
   EXPECT_FALSE(Form3->TS1->Enabled());
@@ -231,6 +361,9 @@ const LockedAction kLockedActions[] = {
        Form3->Save->Click();
      }},
     {"language_box_typed", [](const TempDir&) { QTest::keyClicks(Form3->cb->Widget(), "x"); }},
+    {"exit_menu", [](const TempDir&) { Form1->Exit1->Click(); }},
+    {"tray_menu_exit", [](const TempDir&) { Form1->Exit2->Click(); }},
+    {"close_box", [](const TempDir&) { Form1->Widget()->close(); }},
 };
 
 class LockHolds : public Password, public ::testing::WithParamInterface<LockedAction> {};
@@ -251,22 +384,25 @@ TEST_P(LockHolds, AgainstEveryControlAndCommand) {
   ASSERT_TRUE(Form1->Locked());
   ASSERT_EQ(Fields(), (std::vector<int>{0, 5, 0, 0}));
   const std::string digest = PasswordDigest;
+  const std::string record = PasswordRecord;
 
   GetParam().act(appDir);
   platform::testing::ProcessEvents();
 
+  EXPECT_FALSE(platform::testing::Terminated());
   EXPECT_TRUE(Form1->Locked());
   EXPECT_TRUE(Form1->Timer1->Enabled());
   EXPECT_FALSE(Form1->Start->Enabled());
   EXPECT_EQ(Fields(), (std::vector<int>{0, 5, 0, 0}));
   EXPECT_EQ(PasswordDigest, digest);
+  EXPECT_EQ(PasswordRecord, record);
   EXPECT_EQ(Form1->Label4->Font()->Color(), clBlack) << "the half of the day changed";
   for (TControl* control : LockedControls())
     EXPECT_FALSE(control->Enabled());
   // A save while locked keeps the protection and the password in the file too.
   const std::string file = ReadFile(appDir.File("Einstellungen.ini"));
   if (file.find("#21=0") == std::string::npos) {
-    EXPECT_NE(file.find("#22=" + digest), std::string::npos);
+    EXPECT_NE(file.find("#22=" + record), std::string::npos);
   }
 
   Form1->Stop->Click();
@@ -278,9 +414,54 @@ TEST_P(LockHolds, AgainstEveryControlAndCommand) {
   Form5->OK->Click();
   EXPECT_FALSE(Form1->Locked());
   EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_FALSE(platform::testing::Terminated());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockHolds, ::testing::ValuesIn(kLockedActions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// While locked, the Exit commands and the close box ask for the password: anything else keeps the
+// program running and the alarm locked; the right password ends the program, and the alarm with
+// it. Asked to stop in between, the right password stops and the program runs on.
+TEST_F(Password, ExitWhileLockedEndsOnlyWithThePassword) {
+  const std::pair<const char*, std::function<void()>> exits[] = {
+      {"exit_menu", [] { Form1->Exit1->Click(); }},
+      {"tray_menu_exit", [] { Form1->Exit2->Click(); }},
+      {"close_box", [] { Form1->Widget()->close(); }},
+  };
+  for (const auto& [name, exit] : exits) {
+    Boot();
+    ProtectWith("Geheim");
+    Span(0, 0, 1, 0);
+    Form1->Start->Click();
+    exit();
+    platform::testing::ProcessEvents();
+    EXPECT_TRUE(Form5->Visible()) << name;
+    TypeInto(Form5->pw, "geheim");
+    Form5->OK->Click();
+    EXPECT_FALSE(platform::testing::Terminated()) << name;
+    EXPECT_TRUE(Form1->Locked()) << name;
+    EXPECT_TRUE(Form1->Timer1->Enabled()) << name;
+    TypeInto(Form5->pw, "Geheim");
+    Form5->OK->Click();
+    EXPECT_TRUE(platform::testing::Terminated()) << name;
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << name;
+    platform::testing::Shutdown();
+  }
+  Boot();
+  ProtectWith("Geheim");
+  Span(0, 0, 1, 0);
+  Form1->Start->Click();
+  Form1->Exit1->Click();
+  Form1->Stop->Click();
+  TypeInto(Form5->pw, "Geheim");
+  Form5->OK->Click();
+  EXPECT_FALSE(platform::testing::Terminated());
+  EXPECT_FALSE(Form1->Locked());
+}
 
 }  // namespace

@@ -2,12 +2,16 @@
 // and the desktop notification.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <utility>
 
 #include "core/Unit1.h"
+#include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
 #include "tests/core/AlarmFixture.h"
+#include "tests/support/OddFiles.h"
 #include "wake/Unit4.h"
 
 namespace {
@@ -35,6 +39,8 @@ TEST_F(Ringing, ThreeRepetitionsOfAWavHalfASecondApart) {
   SoundSettings("#03=3\n#04=2\n#02=" + appDir.File("ring.wav") + "\n");
   Boot();
   RingNow();
+  EXPECT_EQ(Form1->RingTimer->Interval(), 500u);
+  RingOut();
   std::vector<std::string> commands;
   for (const auto& call : MediaCalls()) {
     commands.push_back(call.command);
@@ -42,7 +48,7 @@ TEST_F(Ringing, ThreeRepetitionsOfAWavHalfASecondApart) {
   }
   EXPECT_EQ(commands, (std::vector<std::string>{"open", "play", "close", "open", "play", "close",
                                                 "open", "play"}));
-  EXPECT_EQ(Sleeps(), (std::vector<unsigned>{500, 500, 500}));
+  EXPECT_TRUE(Sleeps().empty());
   std::vector<std::string> tips;
   for (const auto& call : NotifyIcons())
     tips.emplace_back(call.data.szTip);
@@ -54,9 +60,11 @@ TEST_F(Ringing, ThreeRepetitionsOfAWavHalfASecondApart) {
 }
 
 TEST_F(Ringing, ExternalApplicationGetsTheFileThreeTimes) {
+  WriteFile(appDir.File("alert.wav"), "RIFF");
   SoundSettings("#03=3\n#05=1\n");
   Boot();
   RingNow();
+  RingOut();
   const auto& calls = platform::testing::ShellExecutes();
   ASSERT_EQ(calls.size(), 3u);
   for (const auto& call : calls) {
@@ -70,12 +78,15 @@ TEST_F(Ringing, ExternalApplicationGetsTheFileThreeTimes) {
 }
 
 TEST_F(Ringing, PlaylistsAndOggGoToTheAssociatedApplication) {
-  SoundSettings("#04=4\n#02=/music/list.pls\n");
+  WriteFile(appDir.File("list.pls"), "[playlist]\n");
+  SoundSettings("#04=4\n#02=" + appDir.File("list.pls") + "\n");
   Boot();
   RingNow();
+  RingOut();
   ASSERT_EQ(platform::testing::ShellExecutes().size(), 1u);
-  EXPECT_EQ(platform::testing::ShellExecutes()[0].file, "/music/list.pls");
+  EXPECT_EQ(platform::testing::ShellExecutes()[0].file, appDir.File("list.pls"));
   EXPECT_TRUE(MediaCalls().empty());
+  EXPECT_TRUE(MessageBoxes().empty());
 }
 
 // A sound that cannot be played never makes a silent alarm: the built-in sound takes its place
@@ -106,6 +117,9 @@ TEST_P(SoundFallback, RingsWithWhatCanBePlayed) {
     platform::testing::FailMediaOpen(message, gone);
   }
   RingNow();
+  // Reported once the sounds have started, not before.
+  EXPECT_TRUE(MessageBoxes().empty());
+  RingOut();
   std::vector<std::pair<std::string, std::string>> calls;
   for (const auto& call : MediaCalls()) {
     calls.emplace_back(call.command, call.file == alert  ? "alert"
@@ -113,7 +127,6 @@ TEST_P(SoundFallback, RingsWithWhatCanBePlayed) {
                                                          : "");
   }
   EXPECT_EQ(calls, c.calls);
-  EXPECT_EQ(Sleeps(), (std::vector<unsigned>{500, 500}));
   ASSERT_EQ(MessageBoxes().size(), 1u);
   EXPECT_EQ(MessageBoxes()[0].text, message);
   EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONERROR);
@@ -138,19 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
             "bell", true, {{"open", "gone"}, {"open", "alert"}, {"beep", ""}, {"beep", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Ringing, CountThatIsNoNumberIsAnErrorAndZeroPlaysNothing) {
-  Boot();
-  Form3->SCnt->SetText("drei");
-  RingNow();
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, "'drei' is not a valid integer value");
-  EXPECT_FALSE(Form1->Start->Enabled());
-  Form1->Stop->Click();
-  Form3->SCnt->SetText("0");
-  RingNow();
-  EXPECT_TRUE(MediaCalls().empty() || MediaCalls().back().command == "close");
-  EXPECT_TRUE(Form1->Start->Enabled());
-  EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta");
+// A count in the field that is no repeat count (typed and not yet saved) rings once: only the
+// sound switch silences the alarm.
+TEST_F(Ringing, CountThatIsNoRepeatCountRingsOnce) {
+  for (const char* count : {"drei", "0", "-1", "", "250"}) {
+    Boot();
+    Form3->SCnt->SetText(count);
+    RingNow();
+    RingOut();
+    EXPECT_TRUE(MessageBoxes().empty()) << count;
+    std::vector<std::string> commands;
+    for (const auto& call : MediaCalls())
+      commands.push_back(call.command);
+    EXPECT_EQ(commands, (std::vector<std::string>{"open", "play"})) << count;
+    EXPECT_TRUE(Form1->Start->Enabled()) << count;
+    EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta") << count;
+    platform::testing::Shutdown();
+  }
 }
 
 TEST_F(Ringing, WakeMessageWithoutSound) {
@@ -169,11 +186,137 @@ TEST_F(Ringing, WakeMessageOkSilencesThePlayer) {
   SoundSettings("#11=1\n");
   Boot();
   RingNow();
+  RingOut();
   EXPECT_EQ(MediaCalls().back().command, "play");
   Form4->Button1->Click();
   EXPECT_FALSE(Form4->Visible());
   EXPECT_EQ(MediaCalls().back().command, "close");
 }
+
+// The repetitions come from a timer, half a second apart, and block nothing: at the highest
+// count the window answers all along, and Stop or the wake message's OK end the ringing in the
+// middle. Either also withdraws the desktop notification.
+struct InterruptCase {
+  const char* name;
+  std::function<void()> interrupt;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RingingInterrupted : public Ringing, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(RingingInterrupted, EndsTheRepetitions) {
+  SoundSettings("#03=99\n#04=2\n#11=1\n");
+  Boot();
+  RingNow();
+  for (int i = 0; i < 10; ++i)
+    RingStep();
+  EXPECT_TRUE(Form1->RingTimer->Enabled());
+  EXPECT_EQ(MediaCalls().back().command, "play");
+  EXPECT_FALSE(DesktopNotifications().at(0).closed);
+  GetParam().interrupt();
+  EXPECT_FALSE(Form1->RingTimer->Enabled());
+  EXPECT_EQ(MediaCalls().back().command, "close");
+  EXPECT_TRUE(DesktopNotifications().at(0).closed);
+  EXPECT_TRUE(Form1->Start->Enabled());
+  EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta");
+  RingOut();
+  std::size_t plays = 0;
+  for (const auto& call : MediaCalls())
+    plays += call.command == "play";
+  EXPECT_EQ(plays, 11u);
+  // Nothing held the window: no sleep at all, far from the 2 s the sequence may take in sleeps.
+  unsigned slept = 0;
+  for (const unsigned milliseconds : Sleeps())
+    slept += milliseconds;
+  EXPECT_LT(slept, 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RingingInterrupted,
+    ::testing::Values(InterruptCase{"stop", [] { Form1->Stop->Click(); }},
+                      InterruptCase{"tray_menu_stop", [] { Form1->Stop1->Click(); }},
+                      InterruptCase{"wake_message_ok", [] { Form4->Button1->Click(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Ringing, NinetyNineRepetitionsHoldNothing) {
+  SoundSettings("#03=99\n#04=2\n");
+  Boot();
+  RingNow();
+  RingOut();
+  std::size_t plays = 0;
+  for (const auto& call : MediaCalls())
+    plays += call.command == "play";
+  EXPECT_EQ(plays, 99u);
+  unsigned slept = 0;
+  for (const unsigned milliseconds : Sleeps())
+    slept += milliseconds;
+  EXPECT_LT(slept, 2000u);
+  EXPECT_FALSE(Form1->RingTimer->Enabled());
+  EXPECT_TRUE(Form1->Start->Enabled());
+  // The ringing that ends by itself leaves the notification for the user to see.
+  EXPECT_FALSE(DesktopNotifications().at(0).closed);
+}
+
+// A sound that cannot be played is one that the alarm replaces with the built-in one: a kind of
+// sound file the settings window does not offer, and a file for the associated application that
+// is not there to read.
+enum class Place { Missing, File, Folder, Fifo };
+
+struct UnplayableCase {
+  const char* name;
+  std::string settings;  // "FILE" stands for the sound file in the program folder
+  Place place;           // what lies at FILE
+  const char* reason;
+};
+
+void PrintTo(const UnplayableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnplayableSound : public Ringing, public ::testing::WithParamInterface<UnplayableCase> {};
+
+TEST_P(UnplayableSound, GivesWayToTheBuiltInSound) {
+  const auto& c = GetParam();
+  const std::string file = appDir.File("sound.mp3");
+  std::optional<OddFile> odd;
+  if (c.place == Place::File) WriteFile(file, "ID3");
+  if (c.place == Place::Folder) odd.emplace(file, OddKind::Folder);
+  if (c.place == Place::Fifo) odd.emplace(file, OddKind::Fifo);
+  std::string settings = c.settings;
+  settings.replace(settings.find("FILE"), 4, file);
+  SoundSettings(settings);
+  Boot();
+  RingNow();
+  RingOut();
+  EXPECT_TRUE(platform::testing::ShellExecutes().empty());
+  std::vector<std::pair<std::string, std::string>> calls;
+  for (const auto& call : MediaCalls())
+    calls.emplace_back(call.command, ExtractFileName(call.file));
+  EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::string>>{{"open", "alert.wav"},
+                                                                     {"play", "alert.wav"}}));
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, "Couldn't open '" + file + "': " + c.reason);
+  EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONERROR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnplayableSound,
+    ::testing::Values(UnplayableCase{"kind_nine", "#04=9\n#02=FILE\n", Place::File,
+                                     "unknown kind of sound file (9)"},
+                      UnplayableCase{"kind_zero", "#04=0\n#02=FILE\n", Place::File,
+                                     "unknown kind of sound file (0)"},
+                      UnplayableCase{"external_application_missing_file", "#05=1\n#02=FILE\n",
+                                     Place::Missing, "No such file or directory"},
+                      UnplayableCase{"external_application_folder", "#05=1\n#02=FILE\n",
+                                     Place::Folder, "Is a directory"},
+                      UnplayableCase{"external_application_fifo", "#05=1\n#02=FILE\n", Place::Fifo,
+                                     "Not a regular file"},
+                      UnplayableCase{"playlist_missing_file", "#04=4\n#02=FILE\n", Place::Missing,
+                                     "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Hard to miss: the desktop shows a notification with the wake message, or "ALARM!" without one,
 // and a click on it brings the hidden window back as the tray icon does.

@@ -85,9 +85,8 @@ void PrintTo(const TwelveHourCase& c, std::ostream* os) {
 }
 
 const TwelveHourCase kTwelveHour[] = {
-    {"afternoon_1437", 14, 37, 2, clGray, clBlack},
-    {"noon_1205", 12, 5, 0, clGray, clBlack},
-    {"midnight_0005", 0, 5, 0, clBlack, clGray},
+    {"afternoon_1437", 14, 37, 2, clGray, clBlack}, {"noon_1205", 12, 5, 12, clGray, clBlack},
+    {"midnight_0005", 0, 5, 12, clBlack, clGray},   {"one_pm", 13, 0, 1, clGray, clBlack},
     {"morning_1159", 11, 59, 11, clBlack, clGray},
 };
 
@@ -104,6 +103,8 @@ TEST_P(TwelveHour, MonthFirstAndTheHalfOfTheDayInColour) {
   EXPECT_EQ(Form1->Mont->Value(), 5);
   EXPECT_EQ(Form1->Mont->MaxValue(), 31);
   EXPECT_EQ(Form1->Stunde->Value(), c.stunde);
+  EXPECT_EQ(Form1->Stunde->MinValue(), 1);
+  EXPECT_EQ(Form1->Stunde->MaxValue(), 12);
   EXPECT_EQ(Form1->am->Caption(), "am");
   EXPECT_EQ(Form1->Label4->Caption(), "pm");
   EXPECT_EQ(Form1->am->Font()->Color(), c.amColour);
@@ -125,6 +126,9 @@ TEST_F(Startup, TwelveHourBoundsAreSetBeforeTheValues) {
   Form1->TimeF();
   EXPECT_EQ(Form1->Day->Value(), 25);
   EXPECT_EQ(Form1->Mont->Value(), 12);
+  // The 24-hour layout's hour runs from 0 again.
+  EXPECT_EQ(Form1->Stunde->MinValue(), 0);
+  EXPECT_EQ(Form1->Stunde->Value(), 9);
 }
 
 TEST_F(Startup, YearOn31DecemberRunsToTheNextYear) {

@@ -29,13 +29,18 @@ TEST_F(Alarm, FiveSecondsRingOnTheSixthTick) {
   EXPECT_TRUE(Form1->Timer1->Enabled());
   Tick();
   EXPECT_FALSE(Form1->Timer1->Enabled());
-  EXPECT_TRUE(Form1->Start->Enabled());
-  EXPECT_EQ(Form1->Start->Caption(), "Start");
   ASSERT_EQ(MediaCalls().size(), 2u);
   EXPECT_EQ(MediaCalls()[0].command, "open");
   EXPECT_EQ(MediaCalls()[0].file, appDir.File("alert.wav"));
   EXPECT_EQ(MediaCalls()[1].command, "play");
-  EXPECT_EQ(Sleeps(), std::vector<unsigned>{500});
+  // Half a second after the sound started, on the ringing timer: the ringing ends.
+  EXPECT_FALSE(Form1->Start->Enabled());
+  EXPECT_EQ(Form1->RingTimer->Interval(), 500u);
+  RingStep();
+  EXPECT_FALSE(Form1->RingTimer->Enabled());
+  EXPECT_TRUE(Form1->Start->Enabled());
+  EXPECT_EQ(Form1->Start->Caption(), "Start");
+  EXPECT_TRUE(Sleeps().empty());
   EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta");
   EXPECT_EQ(Display(), "000 : 00 : 00 : 00");
   EXPECT_EQ(Form1->pbl->Position(), 100);

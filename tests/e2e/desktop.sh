@@ -124,9 +124,12 @@ install_program() {
   echo "$folder"
 }
 
+# Starts the program as a desktop does, with every signal at its default action (a script's
+# background job would ignore SIGINT); waits for its main window.
 start_program() {
   local folder=$1
-  XDG_RUNTIME_DIR="$e2e_dir" QT_QPA_PLATFORM=xcb "$folder/zumbel" >"$e2e_dir/zumbel.log" 2>&1 &
+  XDG_RUNTIME_DIR="$e2e_dir" QT_QPA_PLATFORM=xcb env --default-signal "$folder/zumbel" \
+    >"$e2e_dir/zumbel.log" 2>&1 &
   program_pid=$!
   pids+=("$program_pid")
   wait_for "main window" xdotool search --onlyvisible --name '^Zumbel - ver'

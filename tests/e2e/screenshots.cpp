@@ -65,8 +65,10 @@ int main(int argc, char** argv) {
   Form1->se1->SetValue(1);
   Form1->se2->SetValue(30);
   Form1->Start->Click();
-  for (int i = 0; i < 700; ++i)
-    Tick();
+  // 700 s later on the real clock: the span typed while counting, which the next tick shows.
+  Form1->se2->SetValue(18);
+  Form1->se3->SetValue(21);
+  Tick();
   Save(Form1, "main-counting");
   Form1->Stop->Click();
 
@@ -79,14 +81,16 @@ int main(int argc, char** argv) {
 
   Form1->se3->SetValue(1);
   Form1->Start->Click();
-  Tick();
+  Form1->se3->SetValue(0);  // all fields 0: the next tick rings
   Tick();
   Save(Form4, "wake-message");
   Form4->Button1->Click();
 
   Form3->CPw->Click();
   Form3->pw->SetText("geheim");
+  Form3->pw->SetModified(true);  // as if typed
   Form3->Save->Click();
+  Form1->se3->SetValue(30);
   Form1->Start->Click();
   Form1->Stop->Click();
   Form5->pw->SetText("geheim");

@@ -227,8 +227,10 @@ TEST_F(Commands, IconClickBringsTheWindowBackWhileTheCountdownRuns) {
   Form1->Start->Click();
   Form1->Tray->Click();
   EXPECT_FALSE(IsWindowVisible(Application->Handle()));
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
+    platform::testing::AdvanceClocks(1);
     Form1->Timer1->OnTimer(Form1->Timer1);
+  }
   platform::testing::SetLocalTime(Moment(2027, 3, 6, 9, 5));
   SendTrayMessage(WM_LBUTTONDOWN);
   SendTrayMessage(WM_LBUTTONUP);
@@ -241,6 +243,7 @@ TEST_F(Commands, IconClickBringsTheWindowBackWhileTheCountdownRuns) {
   EXPECT_EQ(Form1->Start->Caption(), "Pause");
   EXPECT_EQ(Form1->se2->Value(), 1);
   EXPECT_EQ(Form1->se3->Value(), 57);
+  platform::testing::AdvanceClocks(1);
   Form1->Timer1->OnTimer(Form1->Timer1);
   EXPECT_EQ(Form1->TrayIcon1->Hint(), "0 : 00 : 01 : 56");
 }
@@ -259,9 +262,20 @@ TEST_F(Commands, TrayMenuStartAndStopWorkThroughTheButtons) {
   Boot();
   Form1->se3->SetValue(30);
   Form1->Tray->Click();
+  EXPECT_EQ(Form1->Start1->Caption(), "Start");
   Form1->Start1->Click();
   EXPECT_TRUE(Form1->Timer1->Enabled());
+  // While counting, the tray menu's Start pauses, and says so as the button does.
+  EXPECT_EQ(Form1->Start1->Caption(), "Pause");
+  Form1->Start1->Click();
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_EQ(Form1->Start1->Caption(), "Start");
+  Form1->Start1->Click();
+  EXPECT_EQ(Form1->Start1->Caption(), "Pause");
+  Form3->Save->Click();  // the language is applied again
+  EXPECT_EQ(Form1->Start1->Caption(), "Pause");
   Form1->Stop1->Click();
+  EXPECT_EQ(Form1->Start1->Caption(), "Start");
   EXPECT_FALSE(Form1->Timer1->Enabled());
   EXPECT_EQ(Form1->se3->Value(), 0);
   Form1->StartW->Click();
@@ -271,6 +285,7 @@ TEST_F(Commands, TrayMenuStartAndStopWorkThroughTheButtons) {
 TEST_F(Commands, TrayStartDoesNothingWhileAProtectedAlarmRuns) {
   Boot();
   Form3->CPw->Click();
+  TypeInto(Form3->pw, "x");
   Form3->Save->Click();
   Form1->se3->SetValue(30);
   Form1->Start->Click();
