@@ -50,7 +50,8 @@ wait_for "window back after Activate (a left click)" is_mapped "$main_window"
 tooltip() { "$desktop_bus" tooltip "$item"; }
 counting() { [[ "$(tooltip)" == "0 : 00 : 00 : 2"? ]]; }
 wait_for "the countdown in the tooltip" counting
-wait_for_output "the menu" "$(printf 'Maximieren\nStart\nStop\nExit')" "$desktop_bus" menu "$item"
+# The menu's Start reads as the button does while counting.
+wait_for_output "the menu" "$(printf 'Maximieren\nPause\nStop\nExit')" "$desktop_bus" menu "$item"
 "$desktop_bus" state "$app" "$title" "push button" Pause >/dev/null
 "$desktop_bus" click "$item" Stop
 wait_for "Stop from the menu: the button reads Start again" \
