@@ -33,6 +33,19 @@ class Ringing : public Alarm {
     Tick();
     Tick();
   }
+  static std::size_t Plays() {
+    std::size_t plays = 0;
+    for (const auto& call : MediaCalls())
+      plays += call.command == "play";
+    return plays;
+  }
+  // How long the sleeps held the window in all.
+  static unsigned Slept() {
+    unsigned slept = 0;
+    for (const unsigned milliseconds : Sleeps())
+      slept += milliseconds;
+    return slept;
+  }
 };
 
 TEST_F(Ringing, ThreeRepetitionsOfAWavHalfASecondApart) {
@@ -223,15 +236,9 @@ TEST_P(RingingInterrupted, EndsTheRepetitions) {
   EXPECT_TRUE(Form1->Start->Enabled());
   EXPECT_EQ(LastTip(), "Zumbel - ver. 1.08 beta");
   RingOut();
-  std::size_t plays = 0;
-  for (const auto& call : MediaCalls())
-    plays += call.command == "play";
-  EXPECT_EQ(plays, 11u);
-  // Nothing held the window: no sleep at all, far from the 2 s the sequence may take in sleeps.
-  unsigned slept = 0;
-  for (const unsigned milliseconds : Sleeps())
-    slept += milliseconds;
-  EXPECT_LT(slept, 2000u);
+  EXPECT_EQ(Plays(), 11u);
+  // Nothing held the window: far from the 2 s the sequence may take in sleeps.
+  EXPECT_LT(Slept(), 2000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,14 +253,8 @@ TEST_F(Ringing, NinetyNineRepetitionsHoldNothing) {
   Boot();
   RingNow();
   RingOut();
-  std::size_t plays = 0;
-  for (const auto& call : MediaCalls())
-    plays += call.command == "play";
-  EXPECT_EQ(plays, 99u);
-  unsigned slept = 0;
-  for (const unsigned milliseconds : Sleeps())
-    slept += milliseconds;
-  EXPECT_LT(slept, 2000u);
+  EXPECT_EQ(Plays(), 99u);
+  EXPECT_LT(Slept(), 2000u);
   EXPECT_FALSE(Form1->RingTimer->Enabled());
   EXPECT_TRUE(Form1->Start->Enabled());
   // The ringing that ends by itself leaves the notification for the user to see.
