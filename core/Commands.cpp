@@ -40,10 +40,21 @@ void TForm1::Exit1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
-  if (!Locked()) return;
-  // Ending the program would end the alarm that only the password may end.
-  CanClose = false;
-  Form5->Ask(TForm5::ppExit);
+  if (Locked()) {
+    // Ending the program would end the alarm that only the password may end.
+    CanClose = false;
+    Form5->Ask(TForm5::ppExit);
+    return;
+  }
+  if (!ArmedAlarm()) return;
+  // Ending disarms the alarm; the end of the session (a signal) keeps it for the next start.
+  const int answer = MessageBoxA(nullptr, TextExitArmed.c_str(), Application->Title().c_str(),
+                                 MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) {
+    CanClose = false;
+    return;
+  }
+  SCntDwn();
 }
 
 void TForm1::About1Click(TObject* /*Sender*/) {

@@ -69,6 +69,7 @@ void TForm1::StartClick(TObject* /*Sender*/) {
   if (Datum->Checked()) StartAtMoment();
   // The lock holds the alarm this Start armed; a Start that arms nothing locks nothing.
   if (!wasCounting && Timer1->Enabled() && ProtectedByPassword()) SetInputsLocked(true);
+  KeepAlarm();
 }
 
 bool TForm1::ProtectedByPassword() const {
@@ -134,8 +135,10 @@ void TForm1::countdown() {
     Timer1->SetEnabled(false);
     SetStartCaption(TextStart);
     deadline_ = {};
+    paused_ = true;
   } else {
     Timer1->SetEnabled(true);
+    paused_ = false;
     SetStartCaption(TextPause);
     // The display shows nothing left for the last second: the alarm rings one second after it
     // has counted the span down.
@@ -188,6 +191,7 @@ void TForm1::StopClick(TObject* /*Sender*/) {
 void TForm1::SCntDwn() {
   Timer1->SetEnabled(false);
   deadline_ = {};
+  paused_ = false;
   for (TSpinEdit* field : {se0, se1, se2, se3})
     field->SetValue(0);
   Start->SetEnabled(true);
@@ -201,6 +205,7 @@ void TForm1::SCntDwn() {
   SEC->SetCaption(" 00");
   pbl->SetPosition(100);
   pbr->SetPosition(100);
+  KeepAlarm();
 }
 
 bool TForm1::Locked() const {
@@ -215,7 +220,10 @@ void TForm1::Timer1Timer(TObject* /*Sender*/) {
   // A span typed into the fields while counting counts from this tick, which takes its first
   // second; all fields 0 ring now.
   const int typed = FieldsSpan();
-  if (typed != countedSpan_) deadline_ = AlarmDeadline::Span(typed * 1000LL);
+  if (typed != countedSpan_) {
+    deadline_ = AlarmDeadline::Span(typed * 1000LL);
+    KeepAlarm();
+  }
   const std::int64_t left = deadline_.MillisecondsLeft();
   if (left <= 0) {
     ShowTimeLeft(0);
@@ -252,6 +260,9 @@ void TForm1::ShowProgress() {
 void TForm1::Ring() {
   Timer1->SetEnabled(false);
   deadline_ = {};
+  paused_ = false;
+  // Rung, the alarm is gone: it does not come back with the next start.
+  KeepAlarm();
   Start->SetEnabled(false);
   const auto lines = Form3->msg->Lines();
   const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
@@ -261,7 +272,9 @@ void TForm1::Ring() {
     Form4->msg2->SetCaption(line(1));
     Form4->msg3->SetCaption(line(2));
   }
-  CallAttention(Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : "");
+  Form4->ShowDueSince(dueSince_);
+  CallAttention(JoinLines({Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : "",
+                           std::exchange(dueSince_, {})}));
   ringsLeft_ = Form3->Sound->Checked() ? RepeatCount(Form3->SCnt->Text()) : 0;
   ringingSound_ = kChosenSound;
   ringFailure_.clear();
@@ -330,11 +343,23 @@ void TForm1::SilenceAlarm() {
 // brings the window back as the tray icon does, and the window marked as demanding attention.
 void TForm1::CallAttention(const std::string& message) {
   CloseDesktopNotification(notification_);
+  // Its Stop button does what the Stop button does: behind the password, while locked, it brings
+  // the window and the password window.
+  const NotificationAction stop{"stop", Stop->Caption(), [] {
+                                  platform::Dispatch([] {
+                                    if (!Form1) return;
+                                    if (Form1->Locked() || Form1->ProtectedByPassword())
+                                      Form1->TrayIcon1Click(Form1->TrayIcon1);
+                                    Form1->Stop->Click();
+                                  });
+                                }};
   notification_ =
-      ShowDesktopNotification(Application->Title(), message.empty() ? "ALARM!" : message, [] {
-        platform::Dispatch([] {
-          if (Form1) Form1->TrayIcon1Click(Form1->TrayIcon1);
-        });
-      });
+      ShowDesktopNotification(Application->Title(), message.empty() ? "ALARM!" : message,
+                              [] {
+                                platform::Dispatch([] {
+                                  if (Form1) Form1->TrayIcon1Click(Form1->TrayIcon1);
+                                });
+                              },
+                              {stop});
   Alert();
 }

@@ -190,6 +190,7 @@ void TForm1::FormShow(TObject* /*Sender*/) {
   FillCalendarFromClock();
   // A package's updates come from the package manager.
   if (SystemInstall()) updt->SetEnabled(false);
+  RestoreAlarm();
 }
 
 // Reads the clock and shows its date and time in the calendar fields.

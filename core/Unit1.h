@@ -10,14 +10,18 @@
 //   core/Commands.cpp    the window, tray and menu commands (TrayClick ... About1Click), closing
 //                        the window (FormCloseQuery) and whether Tray may hide the window
 //                        (OfferTrayWhereItCanHide)
+//   core/KeepAlarm.cpp   the armed alarm kept on disk and brought back (KeepAlarm, RestoreAlarm,
+//                        ArmedAlarm), the autostart entry, the wake alarm and the sleep lock
 //   lang/Language.cpp    Lang
 //   sound/TrackInfo.cpp  DType
 //   update/Update.cpp    updtClick, backClick, ud3Click, vinfoClick
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/AlarmState.h"
 #include "core/Deadline.h"
 #include "lang/TextTable.h"
 #include "platform/forms/Forms.h"
@@ -144,6 +148,15 @@ class TForm1 : public TForm {
   // mode buttons and the timer settings here, and the settings window's pages. One list serves
   // both ways, so the right password frees whatever Start locked.
   void SetInputsLocked(bool locked);
+  // The armed alarm as it is kept on disk; none while idle or ringing.
+  std::optional<TAlarmState> ArmedAlarm() const;
+  // Keeps the alarm as it now stands: its state file, the autostart entry, the wake alarm and
+  // the sleep lock. Every change of the alarm (arming, pausing, resuming, stopping, ringing) ends
+  // with it.
+  void KeepAlarm();
+  // At the first show: brings back the alarm kept on disk, ringing at once one that fell due
+  // while the program was not running.
+  void RestoreAlarm();
 
   // The Exit commands and the close box end the program; an alarm locked behind the password
   // ends only with the password, which the password window asks for.
@@ -193,6 +206,7 @@ class TForm1 : public TForm {
   void ShowHalfOfDay();
   void FillCalendarFromClock();
   void OfferTrayWhereItCanHide();
+  void WakeBeforeDeadline();
 
   TIcon windowIcon_;
   // In the 12-hour layout: whether the hour field means an afternoon hour.
@@ -202,6 +216,12 @@ class TForm1 : public TForm {
   AlarmDeadline deadline_;
   // The span the countdown fields held when the program last wrote them; other values were typed.
   int countedSpan_ = 0;
+  // Paused by Start: the fields hold the time left.
+  bool paused_ = false;
+  // Whether the alarm kept on disk has been looked at (at the first show only).
+  bool alarmRestored_ = false;
+  // For an alarm that rang late: "due since" and when, for its wake message.
+  std::string dueSince_;
 
   // The ringing: the sound's repetitions still to start, which sound plays (the chosen one, the
   // built-in one in its place, the bell in theirs), why the chosen one could not, and the desktop

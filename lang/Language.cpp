@@ -132,6 +132,13 @@ void LoadLanguageFile() {
       text("MBs", "#09 ",
            "Das Passwort gilt nur bis zum Programmende: ohne libcrypto kann Zumbel es nicht sicher "
            "speichern.");
+  TextExitArmed = text("Alarm", "#01 ",
+                       "Der Wecker ist gestellt. Wird Zumbel beendet, klingelt er nicht. "
+                       "Trotzdem beenden?");
+  TextDueSince = text("Alarm", "#02 ", "Fällig seit");
+  TextSleepLockReason = text("Alarm", "#03 ", "Der Wecker ist gestellt");
+  TextWakeAvailable = text("Alarm", "#04 ", "Weckt den Rechner aus dem Ruhezustand.");
+  TextWakeUnavailable = text("Alarm", "#05 ", "Kann den Rechner nicht aus dem Ruhezustand wecken.");
   TimeFormat = ini.ReadInteger("TimeForm", "#01 ", 0);
 
   // A finished update leaves its updater behind; it is not needed any more.

@@ -24,6 +24,15 @@ struct TTextTable {
   std::string NoNotificationArea;
   // Why a password just saved holds only until the program ends.
   std::string PasswordNotStored;
+  // The question before the program ends with an alarm armed, which it disarms.
+  std::string ExitArmed;
+  // Before the date and time at which an alarm that rang late was due.
+  std::string DueSince;
+  // Why the program holds off the machine's sleep, as the login manager lists it.
+  std::string SleepLockReason;
+  // The settings window's line on whether the alarm can wake the machine from sleep.
+  std::string WakeAvailable;
+  std::string WakeUnavailable;
   // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
   int TimeFormat = 0;
 };
@@ -49,6 +58,11 @@ inline std::string& TextAttention = Texts.Attention;
 inline std::string& TextBadRepeatCount = Texts.BadRepeatCount;
 inline std::string& TextNoNotificationArea = Texts.NoNotificationArea;
 inline std::string& TextPasswordNotStored = Texts.PasswordNotStored;
+inline std::string& TextExitArmed = Texts.ExitArmed;
+inline std::string& TextDueSince = Texts.DueSince;
+inline std::string& TextSleepLockReason = Texts.SleepLockReason;
+inline std::string& TextWakeAvailable = Texts.WakeAvailable;
+inline std::string& TextWakeUnavailable = Texts.WakeUnavailable;
 inline int& TimeFormat = Texts.TimeFormat;
 
 // Empties the table, as at program start.

@@ -3,6 +3,7 @@
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Layout.h"
+#include "platform/win/Power.h"
 #include "settings/SettingsFile.h"
 #include "wake/Password.h"
 
@@ -43,6 +44,12 @@ void TForm3::BindEvents() {
   abort->OnClick = [this](TObject* sender) { abortClick(sender); };
   OnKeyPress = [this](TObject* sender, char& key) { FormKeyPress(sender, key); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnShow = [this](TObject* sender) { FormShow(sender); };
+}
+
+void TForm3::FormShow(TObject* /*Sender*/) {
+  // Asked when the window opens, not at start: the answer may mean looking at the wake helper.
+  WakeInfo->SetCaption(WakeAlarmAvailable() ? TextWakeAvailable : TextWakeUnavailable);
 }
 
 void TForm3::CreateSoundPage() {
@@ -68,6 +75,7 @@ void TForm3::CreateMessagePage() {
   CMsg = Make<TCheckBox>(TS2, {8, 22, 97, 17}, "aktivieren");
   msg = Make<TMemo>(TS2, {32, 76, 161, 49});
   msg->SetMaxLength(75);
+  WakeInfo = Make<TLabel>(TS2, {8, 136, 0, 0});
 }
 
 void TForm3::CreatePasswordPage() {

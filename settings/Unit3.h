@@ -35,6 +35,8 @@ class TForm3 : public TForm {
   TLabel* Label2;
   TCheckBox* CMsg;
   TMemo* msg;
+  // Whether the alarm can wake the machine from sleep here.
+  TLabel* WakeInfo;
   // Page "Passwort".
   TTabSheet* TS3;
   TLabel* Label1;
@@ -62,6 +64,8 @@ class TForm3 : public TForm {
   // loading the settings again (FormCloseQuery).
   void abortClick(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Tells on the message page whether the alarm can wake the machine.
+  void FormShow(TObject* Sender);
   void FormKeyPress(TObject* Sender, char& Key);
 
  private:

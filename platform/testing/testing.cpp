@@ -52,6 +52,7 @@ struct State {
   bool realClock = false;
   std::uint64_t bootMilliseconds = 3'600'000;
   std::vector<MessageBoxCall> messageBoxes;
+  int questionAnswer = IDNO;
   std::vector<unsigned> sleeps;
   std::vector<unsigned> nextTicks;
   std::vector<ShellExecuteCall> shellExecutes;
@@ -67,6 +68,7 @@ struct State {
   std::string openFile;
   std::vector<DesktopNotificationCall> notifications;
   std::vector<std::function<void()>> notificationClicks;
+  std::vector<std::vector<NotificationAction>> notificationActions;
   std::optional<DialogAnswer> dialogAnswer;
   std::vector<WakeAlarmCall> wakeAlarms;
   bool wakeAlarmAvailable = true;
@@ -102,6 +104,7 @@ class RecordingMessageBoxes : public MessageBoxes {
  public:
   int Show(const std::string& text, const std::string& caption, unsigned flags) override {
     TheState().messageBoxes.push_back({text, caption, flags});
+    if ((flags & 0x0F) == MB_YESNO) return TheState().questionAnswer;
     return IDOK;
   }
 };
@@ -155,10 +158,16 @@ class RecordingMedia : public Media {
 
 class RecordingNotifications : public Notifications {
  public:
-  unsigned Show(const std::string& title, const std::string& body,
-                std::function<void()> onClick) override {
-    TheState().notifications.push_back({title, body});
+  unsigned Show(const std::string& title, const std::string& body, std::function<void()> onClick,
+                std::vector<NotificationAction> actions) override {
+    DesktopNotificationCall call;
+    call.title = title;
+    call.body = body;
+    for (const NotificationAction& action : actions)
+      call.actions.push_back(action.key);
+    TheState().notifications.push_back(call);
     TheState().notificationClicks.push_back(std::move(onClick));
+    TheState().notificationActions.push_back(std::move(actions));
     return static_cast<unsigned>(TheState().notifications.size());
   }
   void Close(unsigned number) override {
@@ -259,6 +268,9 @@ void AdvanceMilliseconds(long long milliseconds) {
 std::vector<MessageBoxCall>& MessageBoxes() {
   return TheState().messageBoxes;
 }
+void AnswerQuestions(int answer) {
+  TheState().questionAnswer = answer;
+}
 std::vector<unsigned>& Sleeps() {
   return TheState().sleeps;
 }
@@ -307,6 +319,19 @@ void ClickDesktopNotification(std::size_t index) {
   const std::function<void()> click = std::move(clicks[index]);
   clicks[index] = nullptr;
   click();
+}
+
+void ClickDesktopNotificationAction(std::size_t index, const std::string& key) {
+  auto& actions = TheState().notificationActions;
+  if (index >= actions.size()) return;
+  for (const NotificationAction& action : actions[index]) {
+    // A copy: the action may show a new notification, which grows the list.
+    if (action.key == key && action.run) {
+      const std::function<void()> run = action.run;
+      run();
+      return;
+    }
+  }
 }
 
 std::vector<WakeAlarmCall>& WakeAlarmCalls() {

@@ -47,6 +47,8 @@ struct MessageBoxCall {
 };
 // Every MessageBoxA and every application error box (flags with MB_ICONERROR).
 std::vector<MessageBoxCall>& MessageBoxes();
+// What the user answers every following question (MB_YESNO): IDNO unless set otherwise.
+void AnswerQuestions(int answer);
 
 // Sleep records the milliseconds and returns at once.
 std::vector<unsigned>& Sleeps();
@@ -86,12 +88,15 @@ void FailMediaOpen(const std::string& message, const std::string& file);
 
 struct DesktopNotificationCall {
   std::string title, body;
-  bool closed = false;  // withdrawn by the program
+  bool closed = false;               // withdrawn by the program
+  std::vector<std::string> actions;  // the keys of its buttons
 };
 // Every desktop notification shown.
 std::vector<DesktopNotificationCall>& DesktopNotifications();
 // Clicks the desktop notification shown as number `index` (counted from 0), as the user would.
 void ClickDesktopNotification(std::size_t index);
+// Clicks the button of that key on the desktop notification number `index`.
+void ClickDesktopNotificationAction(std::size_t index, const std::string& key);
 
 struct WakeAlarmCall {
   std::string command;      // "set" or "cancel"

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/base/QtStrings.h"
 #include "platform/win/Services.h"
@@ -36,21 +38,46 @@ class NotificationClient : public QObject {
   }
 
   // Returns the number by which Close withdraws the notification. The service names it only in
-  // its answer, which comes later.
-  unsigned Show(const QString& title, const QString& body, std::function<void()> onClick) {
+  // its answer, which comes later. With actions, the service is first asked whether it shows
+  // buttons (once a run).
+  unsigned Show(const QString& title, const QString& body, std::function<void()> onClick,
+                std::vector<NotificationAction> actions) {
+    const unsigned number = ++lastNumber_;
+    waiting_.insert(number);
+    const bool withActions = !actions.empty();
+    auto send = [this, number, title, body, onClick = std::move(onClick),
+                 actions = std::move(actions)]() mutable {
+      Send(number, title, body, std::move(onClick),
+           showsButtons_ ? std::move(actions) : std::vector<NotificationAction>{});
+    };
+    if (!withActions && !askingCapabilities_) {
+      send();
+    } else {
+      waitingForCapabilities_.push_back(std::move(send));
+      AskCapabilities();
+    }
+    return number;
+  }
+
+  void Send(unsigned number, const QString& title, const QString& body,
+            std::function<void()> onClick, std::vector<NotificationAction> actions) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // Critical urgency: the notification stays until the user closes it (no expiry either).
-    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar{2})}};
+    QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar{2})}};
+    QStringList keys{QStringLiteral("default"), title};
+    for (const NotificationAction& action : actions)
+      keys << ToQ(action.key) << ToQ(action.label);
+    // A button's click leaves the notification in place; the program withdraws it.
+    if (!actions.empty()) hints.insert(QStringLiteral("resident"), true);
     call << QCoreApplication::applicationName() << uint{0} << QCoreApplication::applicationName()
-         << title << body << QStringList{QStringLiteral("default"), title} << hints << 0;
-    const unsigned number = ++lastNumber_;
-    waiting_.insert(number);
+         << title << body << keys << hints << 0;
     // Asynchronous: the caller may keep the GUI thread busy, and no answer must hold it up.
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, number, onClick = std::move(onClick)](QDBusPendingCallWatcher* finished) {
+            [this, number, onClick = std::move(onClick),
+             actions = std::move(actions)](QDBusPendingCallWatcher* finished) {
               const QDBusPendingReply<uint> reply = *finished;
               finished->deleteLater();
               waiting_.erase(number);
@@ -68,9 +95,9 @@ class NotificationClient : public QObject {
                 return;
               }
               clicks_[id] = onClick;
+              if (!actions.empty()) actions_[id] = actions;
               ids_[number] = id;
             });
-    return number;
   }
 
   void Close(unsigned number) {
@@ -83,12 +110,16 @@ class NotificationClient : public QObject {
     const uint id = it->second;
     ids_.erase(it);
     clicks_.erase(id);
+    actions_.erase(id);
     SendClose(id);
   }
 
  private slots:
   void ActionInvoked(uint id, const QString& action) {
-    if (action != QStringLiteral("default")) return;
+    if (action != QStringLiteral("default")) {
+      RunAction(id, action);
+      return;
+    }
     const auto it = clicks_.find(id);
     if (it == clicks_.end()) {
       if (earlyClicks_.size() < kMostEarlyClicks) earlyClicks_.insert(id);
@@ -100,11 +131,52 @@ class NotificationClient : public QObject {
   }
   void NotificationClosed(uint id, uint /*reason*/) {
     clicks_.erase(id);
+    actions_.erase(id);
     earlyClicks_.erase(id);
     std::erase_if(ids_, [id](const auto& entry) { return entry.second == id; });
   }
 
  private:
+  void RunAction(uint id, const QString& key) {
+    const auto it = actions_.find(id);
+    if (it == actions_.end()) return;
+    for (const NotificationAction& action : it->second) {
+      if (ToQ(action.key) != key || !action.run) continue;
+      // A copy: the action may withdraw the notification, and its functions with it.
+      const std::function<void()> run = action.run;
+      run();
+      return;
+    }
+  }
+
+  // Whether the service shows buttons: "actions" among its capabilities. Asked once; the
+  // notifications shown meanwhile wait for the answer, in order.
+  void AskCapabilities() {
+    if (askingCapabilities_ || capabilitiesKnown_) {
+      if (capabilitiesKnown_) RunWaiting();
+      return;
+    }
+    askingCapabilities_ = true;
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                             QStringLiteral("GetCapabilities"));
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+              const QDBusPendingReply<QStringList> reply = *finished;
+              finished->deleteLater();
+              showsButtons_ = reply.isValid() && reply.value().contains(QStringLiteral("actions"));
+              capabilitiesKnown_ = true;
+              askingCapabilities_ = false;
+              RunWaiting();
+            });
+  }
+  void RunWaiting() {
+    auto waiting = std::exchange(waitingForCapabilities_, {});
+    for (auto& send : waiting)
+      send();
+  }
+
   static void SendClose(uint id) {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                        QStringLiteral("CloseNotification"));
@@ -114,6 +186,11 @@ class NotificationClient : public QObject {
 
   static constexpr std::size_t kMostEarlyClicks = 16;
   std::map<uint, std::function<void()>> clicks_;
+  std::map<uint, std::vector<NotificationAction>> actions_;
+  bool askingCapabilities_ = false;
+  bool capabilitiesKnown_ = false;
+  bool showsButtons_ = false;
+  std::vector<std::function<void()>> waitingForCapabilities_;
   std::set<uint> earlyClicks_;  // clicks on notifications whose number had not come yet
   unsigned lastNumber_ = 0;
   std::set<unsigned> waiting_;         // shown, the service's answer not yet in
@@ -123,12 +200,12 @@ class NotificationClient : public QObject {
 
 class DBusNotifications : public Notifications {
  public:
-  unsigned Show(const std::string& title, const std::string& body,
-                std::function<void()> onClick) override {
+  unsigned Show(const std::string& title, const std::string& body, std::function<void()> onClick,
+                std::vector<NotificationAction> actions) override {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !QDBusConnection::sessionBus().isConnected()) return 0;
     if (!client_) client_ = new NotificationClient(app);
-    return client_->Show(ToQ(title), ToQ(body), std::move(onClick));
+    return client_->Show(ToQ(title), ToQ(body), std::move(onClick), std::move(actions));
   }
 
   void Close(unsigned number) override {

@@ -80,6 +80,12 @@ class QtMessageBoxes : public MessageBoxes {
       default:
         break;
     }
+    if ((flags & 0x0F) == MB_YESNO) {
+      QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
     QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok);
     box.exec();
     return IDOK;

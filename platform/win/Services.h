@@ -70,13 +70,14 @@ class Media {
   virtual void Beep() = 0;
 };
 
-// Desktop notifications: a title and a body; onClick runs once when the user clicks one. Show
-// returns the number by which Close withdraws that notification, 0 when nothing was shown.
+// Desktop notifications: a title and a body; onClick runs once when the user clicks one, an
+// action's function when the user clicks its button. Show returns the number by which Close
+// withdraws that notification, 0 when nothing was shown.
 class Notifications {
  public:
   virtual ~Notifications() = default;
   virtual unsigned Show(const std::string& title, const std::string& body,
-                        std::function<void()> onClick) = 0;
+                        std::function<void()> onClick, std::vector<NotificationAction> actions) = 0;
   virtual void Close(unsigned number) = 0;
 };
 

@@ -144,8 +144,10 @@ BOOL MessageBeep(UINT /*type*/) {
 }
 
 unsigned ShowDesktopNotification(const std::string& title, const std::string& body,
-                                 std::function<void()> onClick) {
-  return platform::Services().notifications->Show(title, body, std::move(onClick));
+                                 std::function<void()> onClick,
+                                 std::vector<NotificationAction> actions) {
+  return platform::Services().notifications->Show(title, body, std::move(onClick),
+                                                  std::move(actions));
 }
 
 void CloseDesktopNotification(unsigned number) {

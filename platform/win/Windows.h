@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QMenu;
 
@@ -80,11 +81,14 @@ constexpr UINT NIF_TIP = 4;
 
 // MessageBoxA.
 constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_YESNO = 0x04;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 // ShowWindow and ShellExecuteA.
 constexpr int SW_HIDE = 0;
@@ -140,8 +144,9 @@ struct TWindowVisibility {
 // window.
 void SetWindowVisibility(HWND wnd, TWindowVisibility visibility);
 
-// A modal message box with no parent, the icon the flags ask for and a single OK button.
-// Returns IDOK.
+// A modal message box with no parent and the icon the flags ask for. With MB_YESNO it asks: Yes or
+// No, No the default and Escape's answer, and returns IDYES or IDNO; else a single OK button and
+// IDOK.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 // "open" hands the file to the desktop's associated application (xdg-open), whatever its
@@ -187,12 +192,23 @@ ULONGLONG GetTickCount64();
 void Sleep(DWORD milliseconds);
 // Rings the desktop's bell (the type is ignored: there is one bell).
 BOOL MessageBeep(UINT type);
+
+// A button of a desktop notification: its key, the text it shows and what it does when clicked.
+struct NotificationAction {
+  std::string key;
+  std::string label;
+  std::function<void()> run;
+};
+
 // Shows a desktop notification with a title and a body of plain text lines through the desktop's
 // notification service (freedesktop notifications over D-Bus). A click on it runs onClick on the
-// GUI thread, once. Where no notification service runs nothing is shown and nothing is reported
-// (not a Win32 call). Returns the number by which CloseDesktopNotification withdraws it.
+// GUI thread, once. The actions are offered as its buttons where the service shows buttons, and
+// the notification then stays on the desktop after one is clicked, until it is withdrawn; each
+// runs on the GUI thread. Where no notification service runs nothing is shown and nothing is
+// reported (not a Win32 call). Returns the number by which CloseDesktopNotification withdraws it.
 unsigned ShowDesktopNotification(const std::string& title, const std::string& body,
-                                 std::function<void()> onClick);
+                                 std::function<void()> onClick,
+                                 std::vector<NotificationAction> actions = {});
 // Withdraws the notification from the desktop if it is still there; a number that names none (0,
 // or one the user closed) does nothing (not a Win32 call).
 void CloseDesktopNotification(unsigned number);

@@ -1,13 +1,16 @@
 // A desktop notification service for the tests: owns org.freedesktop.Notifications on the session
 // bus of DBUS_SESSION_BUS_ADDRESS and appends every notification it is sent to a log file, one
-// line each: the summary, a tab, the body with its line breaks as "\n", a tab, the urgency. With
-// --click it then clicks the notification (the "default" action), as a user would. A notification
+// line each: the summary, a tab, the body with its line breaks as "\n", a tab, the urgency, and
+// for a notification with buttons a tab, their keys (comma-separated), a tab and its "resident"
+// hint (0 or 1). With --click it then clicks the notification (the "default" action), as a user
+// would; with --invoke KEY it clicks the button of that key. With --no-actions it reports no
+// "actions" capability (it shows no buttons). A notification
 // withdrawn by its sender (CloseNotification) adds the line "closed", a tab and its number (the
 // first notification is 1), and the service reports it closed as a desktop does. It prints
 // "ready" once it owns the name, and ends after 100 notifications, or when its input is a pipe
 // that closes (so that it never outlives a test process that dies).
 //
-//   notification_server LOG_FILE [--click]
+//   notification_server LOG_FILE [--click | --invoke KEY] [--no-actions]
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -31,7 +34,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 class NotificationService : public QDBusVirtualObject {
  public:
-  NotificationService(QString logFile, bool click) : logFile_(std::move(logFile)), click_(click) {}
+  NotificationService(QString logFile, QString invoke, bool actions)
+      : logFile_(std::move(logFile)), invoke_(std::move(invoke)), actions_(actions) {}
 
   QString introspect(const QString& /*path*/) const override {
     return QStringLiteral(
@@ -51,8 +55,9 @@ class NotificationService : public QDBusVirtualObject {
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.interface() != kInterface) return false;
     if (message.member() == QStringLiteral("GetCapabilities")) {
-      connection.send(
-          message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("actions")}));
+      QStringList capabilities{QStringLiteral("body")};
+      if (actions_) capabilities << QStringLiteral("actions");
+      connection.send(message.createReply(capabilities));
       return true;
     }
     if (message.member() == QStringLiteral("CloseNotification") &&
@@ -72,12 +77,25 @@ class NotificationService : public QDBusVirtualObject {
     const QList<QVariant> args = message.arguments();
     const uint id = ++lastId_;
     const auto hints = qdbus_cast<QVariantMap>(args[6]);
-    Log(args[3].toString(), args[4].toString(), hints.value(QStringLiteral("urgency")).toInt());
+    QStringList buttons;
+    const QStringList keys = args[5].toStringList();
+    for (int i = 0; i + 1 < keys.size(); i += 2) {
+      if (keys[i] != QStringLiteral("default")) buttons << keys[i];
+    }
+    QString line = args[3].toString() + QLatin1Char('\t') +
+                   args[4].toString().replace(QLatin1Char('\n'), QStringLiteral("\\n")) +
+                   QLatin1Char('\t') +
+                   QString::number(hints.value(QStringLiteral("urgency")).toInt());
+    if (!buttons.isEmpty()) {
+      line += QLatin1Char('\t') + buttons.join(QLatin1Char(',')) + QLatin1Char('\t') +
+              QString::number(hints.value(QStringLiteral("resident")).toBool() ? 1 : 0);
+    }
+    LogLine(line);
     connection.send(message.createReply(id));
-    if (click_) {
+    if (!invoke_.isEmpty()) {
       QDBusMessage clicked =
           QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
-      clicked << id << QStringLiteral("default");
+      clicked << id << invoke_;
       connection.send(clicked);
     }
     if (lastId_ >= kMostNotifications) QCoreApplication::quit();
@@ -85,10 +103,6 @@ class NotificationService : public QDBusVirtualObject {
   }
 
  private:
-  void Log(const QString& summary, QString body, int urgency) const {
-    LogLine(summary + QLatin1Char('\t') + body.replace(QLatin1Char('\n'), QStringLiteral("\\n")) +
-            QLatin1Char('\t') + QString::number(urgency));
-  }
   void LogLine(const QString& line) const {
     QFile file(logFile_);
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
@@ -97,7 +111,8 @@ class NotificationService : public QDBusVirtualObject {
   }
 
   QString logFile_;
-  bool click_;
+  QString invoke_;
+  bool actions_;
   uint lastId_ = 0;
 };
 
@@ -106,8 +121,21 @@ class NotificationService : public QDBusVirtualObject {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return 2;
-  NotificationService service(QString::fromLocal8Bit(argv[1]),
-                              argc > 2 && QByteArray(argv[2]) == "--click");
+  QString invoke;
+  bool actions = true;
+  for (int i = 2; i < argc; ++i) {
+    const QByteArray option(argv[i]);
+    if (option == "--click") {
+      invoke = QStringLiteral("default");
+    } else if (option == "--invoke" && i + 1 < argc) {
+      invoke = QString::fromLocal8Bit(argv[++i]);
+    } else if (option == "--no-actions") {
+      actions = false;
+    } else {
+      return 2;
+    }
+  }
+  NotificationService service(QString::fromLocal8Bit(argv[1]), invoke, actions);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(kPath, &service) ||
       !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
