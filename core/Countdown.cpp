@@ -273,8 +273,9 @@ void TForm1::Ring() {
     Form4->msg3->SetCaption(line(2));
   }
   Form4->ShowDueSince(dueSince_);
-  CallAttention(JoinLines({Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : "",
-                           std::exchange(dueSince_, {})}));
+  const std::string message =
+      Form3->CMsg->Checked() ? JoinLines({line(0), line(1), line(2)}) : std::string();
+  CallAttention(JoinLines({message.empty() ? "ALARM!" : message, std::exchange(dueSince_, {})}));
   ringsLeft_ = Form3->Sound->Checked() ? RepeatCount(Form3->SCnt->Text()) : 0;
   ringingSound_ = kChosenSound;
   ringFailure_.clear();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -91,6 +92,8 @@ TEST_F(Password, AStartThatArmsNothingLocksNothing) {
        }},
   };
   for (const auto& [name, prepare] : refused) {
+    // Each case starts with nothing armed: the alarm the case before left armed would come back.
+    std::filesystem::remove(appDir.File("Wecker.ini"));
     SetLocalTime(Moment(2027, 6, 1, 12, 0));
     Boot();
     ProtectWith("x");

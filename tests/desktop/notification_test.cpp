@@ -73,7 +73,7 @@ TEST_F(RealNotifications, ReachTheServiceAndTheirClickBringsTheWindowBack) {
   Form1->Tray->Click();
   RingNow();
   ASSERT_TRUE(WaitFor([] { return Form1->Visible(); })) << "log: " << Log();
-  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\\nEs ist Zeit\t2\n");
+  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\\nEs ist Zeit\t2\tstop\t1\n");
 }
 
 // Stopped, the alarm withdraws its notification from the desktop.
@@ -86,7 +86,7 @@ TEST_F(RealNotifications, StopWithdrawsTheNotification) {
   Form1->Stop->Click();
   ASSERT_TRUE(WaitFor([this] { return Log().find("closed") != std::string::npos; }))
       << "log: " << Log();
-  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\t2\nclosed\t1\n");
+  EXPECT_EQ(Log(), "Zumbel\tAufstehen!\t2\tstop\t1\nclosed\t1\n");
 }
 
 // Stopped before the service has named the notification, the alarm withdraws it all the same
@@ -98,7 +98,30 @@ TEST_F(RealNotifications, StopBeforeTheServiceAnswersWithdrawsTheNotification) {
   Form1->Stop->Click();
   ASSERT_TRUE(WaitFor([this] { return Log().find("closed") != std::string::npos; }))
       << "log: " << Log();
-  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\nclosed\t1\n");
+  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\tstop\t1\nclosed\t1\n");
+}
+
+// The notification's Stop button, resident where the service shows buttons, stops the alarm as
+// the Stop button does; a service without buttons gets the notification without it.
+TEST_F(RealNotifications, StopButtonStopsTheAlarmWhereTheServiceShowsButtons) {
+  WriteFile(appDir.File("Einstellungen.ini"), "[Einstellungen]\n#03=99\n");
+  StartService({QStringLiteral("--invoke"), QStringLiteral("stop")});
+  BootWithDesktopNotifications();
+  RingNow();
+  ASSERT_TRUE(WaitFor([] { return !Form1->RingTimer->Enabled(); })) << "log: " << Log();
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+  EXPECT_TRUE(Form1->Start->Enabled());
+  ASSERT_TRUE(WaitFor([this] { return Log().find("closed") != std::string::npos; }))
+      << "log: " << Log();
+  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\tstop\t1\nclosed\t1\n");
+}
+
+TEST_F(RealNotifications, AServiceWithoutButtonsGetsNone) {
+  StartService({QStringLiteral("--no-actions")});
+  BootWithDesktopNotifications();
+  RingNow();
+  ASSERT_TRUE(WaitFor([this] { return !Log().empty(); })) << "no notification";
+  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\n");
 }
 
 TEST_F(RealNotifications, WithoutAServiceTheAlarmRingsAllTheSame) {
