@@ -53,7 +53,7 @@ click_in_main 88 114                        # Start
 snapshot_display "$e2e_dir/before.png"
 wait_for "the countdown changes" display_changed
 wait_for "the wake message" xdotool search --onlyvisible --name '^Nachricht$'
-wait_for "the desktop notification" grep -q $'^Zumbel\tAufstehen!\t2$' "$e2e_dir/notifications.log"
+wait_for "the desktop notification" grep -q $'^Zumbel\tAufstehen!\t2\tstop\t1$' "$e2e_dir/notifications.log"
 wait_for "the built-in alarm sound in the output" sound_played
 wait_for "the error about the missing sound file" error_box
 xdotool keydown --window "$(error_box)" Return   # the box closes on the press

@@ -301,6 +301,8 @@ TEST_F(Commands, BothExitCommandsEndTheRun) {
   Boot();
   Form1->se3->SetValue(30);
   Form1->Start->Click();
+  // Asked whether to end the armed alarm, the user says yes.
+  platform::testing::AnswerQuestions(IDYES);
   Form1->Exit2->Click();
   EXPECT_TRUE(platform::testing::Terminated());
   platform::testing::Shutdown();
