@@ -36,6 +36,8 @@ std::string AlarmStateFileName() {
 }
 
 void SaveAlarmState(const std::optional<TAlarmState>& state) {
+  // Nothing armed and nothing kept: nothing to write.
+  if (!state && !FileExists(AlarmStateFileName())) return;
   std::string text = "[Wecker]\n";
   if (!state) {
     text += "Zustand=aus\n";
@@ -48,6 +50,8 @@ void SaveAlarmState(const std::optional<TAlarmState>& state) {
     text += "Spanne=" + std::to_string(state->spanSeconds) + "\n";
     text += "Sperre=" + state->lockDigest + "\n";
   }
+  // In a system install the user's settings folder may not exist before the first save.
+  ForceDirectories(ExtractFileDir(AlarmStateFileName()));
   TAtomicFile file(AlarmStateFileName());
   file.Write(text.data(), text.size());
   file.Commit();

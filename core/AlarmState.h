@@ -21,8 +21,8 @@ struct TAlarmState {
 
 // Wecker.ini in the folder of the settings file.
 std::string AlarmStateFileName();
-// Writes the alarm's state, or that nothing is armed (std::nullopt), replacing the file whole.
-// Throws as TAtomicFile does when the file cannot be written.
+// Writes the alarm's state, or that nothing is armed (std::nullopt), replacing the file whole;
+// creates the folder if needed. Throws as TAtomicFile does when the file cannot be written.
 void SaveAlarmState(const std::optional<TAlarmState>& state);
 // The alarm kept in the file, if one is armed there. A missing, damaged or foreign file, a
 // value out of range, or a deadline more than a year after nowMs gives none.

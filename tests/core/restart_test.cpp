@@ -11,6 +11,7 @@
 
 #include "core/Unit1.h"
 #include "platform/win/Autostart.h"
+#include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
 #include "tests/core/AlarmFixture.h"
 #include "wake/Unit4.h"
@@ -182,6 +183,20 @@ TEST_F(Restart, AStoppedAlarmDoesNotComeBack) {
   EXPECT_EQ(Display(), "000 : 00 : 00 : 00");
   RestartLater(10 * 60 * 1000);
   EXPECT_FALSE(Plays());
+}
+
+// A package's program folder is closed to the user: the state lives in the user's settings folder,
+// made for it when the first alarm is armed.
+TEST_F(Restart, ASystemInstallKeepsTheAlarmInTheUsersFolder) {
+  platform::testing::Boot("/proc/self");
+  ASSERT_TRUE(SystemInstall());
+  Span(0, 0, 5, 0);
+  Form1->Start->Click();
+  EXPECT_NE(ReadFile(configHome.File("zumbel/Wecker.ini")).find("Zustand=laeuft"),
+            std::string::npos);
+  platform::testing::Shutdown();
+  platform::testing::Boot("/proc/self");
+  EXPECT_TRUE(Form1->Timer1->Enabled());
 }
 
 // A state file that this program did not write as it stands is ignored, and the program starts
