@@ -1,5 +1,6 @@
 #include "platform/forms/Controls.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
 #include <QPalette>
@@ -103,6 +104,15 @@ void TControl::SetHint(const std::string& hint) {
   if (widget_) widget_->setToolTip(platform::ToQ(hint));
 }
 
+void TControl::SetAccessibleName(const std::string& name) {
+  accessibleName_ = name;
+  if (widget_) widget_->setAccessibleName(platform::ToQ(name));
+}
+
+void TControl::SetAccessibleDescription(const std::string& description) {
+  if (widget_) widget_->setAccessibleDescription(platform::ToQ(description));
+}
+
 void TControl::SetCursor(TCursor cursor) {
   if (!widget_) return;
   widget_->setCursor(cursor == crHandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -119,18 +129,42 @@ void TControl::Click() {
 void TControl::FontChanged() {
   if (!widget_) return;
   widget_->setFont(platform::ToQFont(font_));
+  // The system's text colour is the palette's own for each kind of text; a colour of the
+  // layout's is kept where it stands out on the background it is drawn on, and made readable
+  // where it does not (a dark desktop).
+  const QPalette inherited =
+      widget_->parentWidget() ? widget_->parentWidget()->palette() : QApplication::palette(widget_);
   QPalette palette = widget_->palette();
   const QColor color = platform::ToQColor(font_.Color());
-  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(QPalette::Active, role, color);
-    palette.setColor(QPalette::Inactive, role, color);
+  const std::pair<QPalette::ColorRole, QPalette::ColorRole> kinds[] = {
+      {QPalette::WindowText, QPalette::Window},
+      {QPalette::Text, QPalette::Base},
+      {QPalette::ButtonText, QPalette::Button}};
+  for (const auto& [text, background] : kinds) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, text,
+                       font_.Color() == clWindowText
+                           ? inherited.color(group, text)
+                           : platform::ReadableOn(color, palette.color(group, background)));
+    }
   }
   widget_->setPalette(palette);
 }
 
 void TWinControl::SetTabStop(bool stop) {
+  const bool becomesStop = stop && !tabStop_;
   tabStop_ = stop;
-  if (Widget() && !stop) Widget()->setFocusPolicy(Qt::NoFocus);
+  if (!Widget()) return;
+  if (!stop) {
+    Widget()->setFocusPolicy(Qt::NoFocus);
+    return;
+  }
+  if (Widget()->focusPolicy() == Qt::NoFocus) Widget()->setFocusPolicy(Qt::StrongFocus);
+  if (!becomesStop) return;
+  TWinControl* root = this;
+  while (root->Parent())
+    root = root->Parent();
+  platform::ApplyTabOrder(root);
 }
 
 void TWinControl::SetFocus() {
@@ -160,10 +194,10 @@ void CollectTabStops(const TWinControl* parent, std::vector<QWidget*>& chain) {
   for (TWinControl* control : parent->TabList()) {
     QWidget* widget = control->Widget();
     if (!widget) continue;
-    if (control->TabStop() && widget->focusPolicy() != Qt::NoFocus) {
-      // A composite widget takes the focus through its focus proxy (the editor of a spin box).
-      chain.push_back(widget->focusProxy() ? widget->focusProxy() : widget);
-    }
+    // A composite widget takes the focus through its focus proxy (the editor of a spin box, the
+    // tab bar of a page control).
+    QWidget* target = widget->focusProxy() ? widget->focusProxy() : widget;
+    if (control->TabStop() && target->focusPolicy() != Qt::NoFocus) chain.push_back(target);
     CollectTabStops(control, chain);
   }
 }

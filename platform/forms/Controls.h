@@ -54,6 +54,13 @@ class TControl : public TComponent {
 
   void SetCursor(TCursor cursor);
 
+  // What assistive technology (a screen reader) says for the control: its name, and a longer
+  // description where one helps. Without a name of its own a control is announced by its
+  // caption, as the toolkit finds it.
+  const std::string& AccessibleName() const { return accessibleName_; }
+  virtual void SetAccessibleName(const std::string& name);
+  void SetAccessibleDescription(const std::string& description);
+
   // Puts the control above its siblings.
   void BringToFront();
 
@@ -83,6 +90,7 @@ class TControl : public TComponent {
   int height_ = 0;
   std::string caption_;
   std::string hint_;
+  std::string accessibleName_;
   bool enabled_ = true;
   TFont font_;
 };
@@ -100,6 +108,8 @@ class TWinControl : public TControl {
   // Position among the parent's windowed controls when tabbing.
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int order) { tabOrder_ = order; }
+  // Whether Tab stops at the control. A control that becomes a tab stop while its window shows
+  // takes its place in the window's tab order at once.
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool stop);
 

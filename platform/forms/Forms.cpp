@@ -1,5 +1,7 @@
 #include "platform/forms/Forms.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -7,6 +9,8 @@
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTranslator>
@@ -20,6 +24,7 @@
 
 #include "platform/forms/Menus.h"
 #include "platform/forms/QtBridge.h"
+#include "platform/win/TitleBar.h"
 #include "platform/win/Windows.h"
 
 TApplication* Application = nullptr;
@@ -58,14 +63,28 @@ class FormWindow : public QWidget {
   TForm* form_;
 };
 
+// Assistive technology sees a form as a window (the main form) or a dialog (the others), named
+// by its title.
+QAccessibleInterface* FormAccessibility(const QString& /*className*/, QObject* object) {
+  auto* window = dynamic_cast<FormWindow*>(object);
+  if (!window) return nullptr;
+  const bool main = Application && Application->MainForm() &&
+                    Application->MainForm()->Widget() == static_cast<QWidget*>(window);
+  return new QAccessibleWidget(window, main ? QAccessible::Window : QAccessible::Dialog);
+}
+
 }  // namespace
 
 struct TForm::Impl {
   FormWindow* frame = nullptr;
   QWidget* client = nullptr;
+  // Around the client area while the screen is too small for the window.
+  QScrollArea* scroller = nullptr;
 };
 
 TForm::TForm(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Impl>()) {
+  static const bool accessibility = (QAccessible::installFactory(FormAccessibility), true);
+  (void)accessibility;
   impl_->frame = new FormWindow(this);
   impl_->client = new QWidget(impl_->frame);
   impl_->frame->setAttribute(Qt::WA_QuitOnClose, false);
@@ -91,11 +110,51 @@ void TForm::SetClientSize(int width, int height) {
   UpdateFrameSize();
 }
 
+// The window is as large as its client area and menu bar, and at least as wide as its title
+// needs; a wider window has its client area in the middle. Where the screen is smaller than
+// that, the client area scrolls in a window that fits the screen.
 void TForm::UpdateFrameSize() {
+  QWidget* frame = impl_->frame;
   const int menuHeight = menu_ ? menu_->Bar()->sizeHint().height() : 0;
-  if (menu_) menu_->Bar()->setGeometry(0, 0, clientWidth_, menuHeight);
-  impl_->client->setGeometry(0, menuHeight, clientWidth_, clientHeight_);
-  impl_->frame->setFixedSize(clientWidth_, clientHeight_ + menuHeight);
+  const int width = std::max(clientWidth_, platform::TitleBarWidth(frame->windowTitle()));
+  const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, width, clientHeight_);
+  // The window manager's frame: a title bar and a border on every side.
+  const int border = platform::TitleBarHeight() / 4;
+  const int roomWidth = area.width() - 2 * border;
+  const int roomHeight = area.height() - platform::TitleBarHeight() - border - menuHeight;
+  const bool fits = width <= roomWidth && clientHeight_ <= roomHeight;
+  ScrollClientArea(!fits);
+  int frameWidth = width;
+  int clientAreaHeight = clientHeight_;
+  if (!fits) {
+    const int scrollBar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    frameWidth = std::min(width + (clientHeight_ > roomHeight ? scrollBar : 0), roomWidth);
+    clientAreaHeight = std::min(clientHeight_ + (width > roomWidth ? scrollBar : 0), roomHeight);
+  }
+  if (menu_) menu_->Bar()->setGeometry(0, 0, frameWidth, menuHeight);
+  QWidget* clientArea = impl_->scroller ? static_cast<QWidget*>(impl_->scroller) : impl_->client;
+  const int left = impl_->scroller ? 0 : (frameWidth - clientWidth_) / 2;
+  impl_->client->resize(clientWidth_, clientHeight_);
+  clientArea->setGeometry(left, menuHeight, impl_->scroller ? frameWidth : clientWidth_,
+                          clientAreaHeight);
+  frame->setFixedSize(frameWidth, clientAreaHeight + menuHeight);
+}
+
+void TForm::ScrollClientArea(bool scroll) {
+  if (scroll == (impl_->scroller != nullptr)) return;
+  if (scroll) {
+    impl_->scroller = new QScrollArea(impl_->frame);
+    impl_->scroller->setFrameShape(QFrame::NoFrame);
+    impl_->scroller->setWidget(impl_->client);
+    impl_->scroller->show();
+    return;
+  }
+  impl_->scroller->takeWidget();
+  impl_->client->setParent(impl_->frame);
+  impl_->client->show();
+  delete impl_->scroller;
+  impl_->scroller = nullptr;
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -125,6 +184,7 @@ void TForm::SetColor(TColor color) {
 
 void TForm::CaptionChanged() {
   impl_->frame->setWindowTitle(platform::ToQ(Caption()));
+  UpdateFrameSize();
 }
 
 bool TForm::Visible() const {
@@ -139,6 +199,7 @@ void TForm::SetVisible(bool visible) {
   if (!Visible()) {
     platform::ApplyTabOrder(this);
     KeepWithTheMainForm();
+    UpdateFrameSize();
     PlaceOnFirstShow();
     OnShow(this);
     impl_->frame->show();
@@ -204,18 +265,21 @@ void TForm::Close() {
   SetVisible(false);
 }
 
+// Centred where the layout says, but never with the title bar or the left edge off the screen.
 void TForm::PlaceOnFirstShow() {
   if (placed_ || position_ == poDesigned) return;
   placed_ = true;
   QRect area;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+  QRect around = area;
   if (position_ == poMainFormCenter && Application && Application->MainForm() &&
       Application->MainForm() != this && Application->MainForm()->Visible()) {
-    area = Application->MainForm()->Widget()->frameGeometry();
-  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    area = screen->availableGeometry();
+    around = Application->MainForm()->Widget()->frameGeometry();
   }
   const QSize size = impl_->frame->size();
-  impl_->frame->move(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+  const int x = around.center().x() - size.width() / 2;
+  const int y = around.center().y() - size.height() / 2;
+  impl_->frame->move(std::max(x, area.left()), std::max(y, area.top()));
 }
 
 // ---- TApplication

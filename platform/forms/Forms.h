@@ -16,6 +16,10 @@ enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 
 // A top-level window. Its frame has a title bar with a close box only and a fixed size; the
 // client area is exactly ClientWidth x ClientHeight, with the menu bar above it.
+// - The window is at least as wide as its title needs, with the client area in the middle.
+// - On a screen too small for it, the window fits the screen and its client area scrolls; it
+//   opens with its title bar on the screen.
+// - Assistive technology sees it as a window (the main form) or a dialog, named by its caption.
 // - It is a normal top-level window with a taskbar button; every form but the main one is
 //   transient for the main one, and a form without an icon of its own shows the application's.
 // - Show() makes it visible and brings it to the front (a minimized window is restored first);
@@ -64,6 +68,7 @@ class TForm : public TWinControl {
   void KeepWithTheMainForm();
   void FocusFirstControl();
   void UpdateFrameSize();
+  void ScrollClientArea(bool scroll);
 
   std::unique_ptr<Impl> impl_;
   int clientWidth_ = 0;

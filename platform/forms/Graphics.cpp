@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/forms/QtBridge.h"
@@ -87,6 +89,48 @@ QColor ToQColor(TColor color) {
   if (color == clBtnFace) return QApplication::palette().color(QPalette::Window);
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
+}
+
+namespace {
+
+double Channel(double value) {
+  return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& color) {
+  return 0.2126 * Channel(color.redF()) + 0.7152 * Channel(color.greenF()) +
+         0.0722 * Channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Below this luminance white text stands out more than black.
+constexpr double kDarkLuminance = 0.179;
+constexpr double kReadableContrast = 4.5;
+
+}  // namespace
+
+QColor ReadableOn(const QColor& color, const QColor& background) {
+  if (Contrast(color, background) >= kReadableContrast) return color;
+  const bool darkBackground = Luminance(background) < kDarkLuminance;
+  float hue = 0;
+  float saturation = 0;
+  float lightness = 0;
+  color.getHslF(&hue, &saturation, &lightness);
+  if (darkBackground && Luminance(color) < kDarkLuminance) lightness = 1 - lightness;
+  QColor readable = QColor::fromHslF(hue, saturation, lightness);
+  // White on a dark background and black on a light one reach the contrast, so at the latest
+  // the last step does.
+  const float step = darkBackground ? 0.01F : -0.01F;
+  for (int i = 0; i < 100 && Contrast(readable, background) < kReadableContrast; ++i) {
+    lightness = std::clamp(lightness + step, 0.0F, 1.0F);
+    readable = QColor::fromHslF(hue, saturation, lightness);
+  }
+  return readable;
 }
 
 QFont ToQFont(const TFont& font) {

@@ -12,12 +12,20 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 TIniFile::~TIniFile() = default;
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) const {
+const platform::ini::Document& TIniFile::Document() const {
   // One read of the file serves every lookup until the next write.
   if (!cache_) cache_ = std::make_unique<Cache>(Cache{platform::ini::Document::Load(fileName_)});
-  const auto value = cache_->document.Lookup(section, key);
+  return cache_->document;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  const auto value = Document().Lookup(section, key);
   return platform::TruncateUtf8(value ? *value : defaultValue, platform::ini::kMaxValue);
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return Document().Lookup(section, key).has_value();
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key,

@@ -10,6 +10,10 @@
 // keeps every other line of the file, creates file, section and key as needed (a new key at the
 // end of its section) and replaces the file atomically. One read of the file serves every lookup
 // until the next write; the first lookup after it reads the file afresh.
+namespace platform::ini {
+class Document;
+}  // namespace platform::ini
+
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
@@ -26,6 +30,8 @@ class TIniFile {
   int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
   // An integer; non-zero is on.
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+  // Whether the file holds the key in the section, with a value or an empty one.
+  bool ValueExists(const std::string& section, const std::string& key) const;
 
   // Each write throws EIniFileException "Unable to write to FILE" when it fails, and for a value
   // holding a line break, which could not be read back as written.
@@ -35,6 +41,7 @@ class TIniFile {
 
  private:
   struct Cache;
+  const platform::ini::Document& Document() const;
   std::string fileName_;
   mutable std::unique_ptr<Cache> cache_;
 };

@@ -19,6 +19,12 @@ namespace platform {
 QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
 
+// A text colour readable on the background: the colour itself when its contrast to the
+// background reaches 4.5:1 (relative luminance as WCAG defines it); on a dark background a dark
+// colour first turns as light as it was dark, keeping its hue; then, where the contrast still
+// falls short, it is moved away from the background's lightness until it reaches 4.5:1.
+QColor ReadableOn(const QColor& color, const QColor& background);
+
 // The picture in the file, decoded as the format its name ends with; a null image when it
 // cannot be read.
 QImage ReadPicture(const QString& path);

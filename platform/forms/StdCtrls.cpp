@@ -5,14 +5,19 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -40,7 +45,8 @@ QWidget* ParentWidget(TComponent* owner) {
 
 namespace {
 
-// A label that reports a click of the left mouse button released over it.
+// A label that reports a click of the left mouse button released over it, or of Space while it
+// has the keyboard focus, which it shows with a focus frame.
 class ClickableLabel : public QLabel {
  public:
   ClickableLabel(QWidget* parent, TControl* control) : QLabel(parent), control_(control) {}
@@ -52,6 +58,22 @@ class ClickableLabel : public QLabel {
       control_->Click();
     }
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier) {
+      QLabel::keyPressEvent(event);
+      return;
+    }
+    control_->Click();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+  }
 
  private:
   TControl* control_;
@@ -59,16 +81,18 @@ class ClickableLabel : public QLabel {
 
 }  // namespace
 
-TLabel::TLabel(TComponent* owner) : TControl(owner) {
+TLabel::TLabel(TComponent* owner) : TWinControl(owner) {
   auto* label = new ClickableLabel(ParentWidget(owner), this);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   AttachWidget(label);
+  SetTabStop(false);
 }
 
 void TLabel::CaptionChanged() {
   static_cast<QLabel*>(Widget())->setText(ToQ(Caption()));
   Fit();
+  OnChange(this);
 }
 
 void TLabel::FontChanged() {
@@ -85,8 +109,28 @@ void TLabel::Fit() {
 
 // ---- TButton
 
+namespace {
+
+// A push button that Enter presses while it has the keyboard focus, as Space does.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+      QPushButton::keyPressEvent(event);
+      return;
+    }
+    click();
+  }
+};
+
+}  // namespace
+
 TButton::TButton(TComponent* owner) : TWinControl(owner) {
-  auto* button = new QPushButton(ParentWidget(owner));
+  auto* button = new PushButton(ParentWidget(owner));
   button->setAutoDefault(false);
   button->setDefault(false);
   QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
@@ -230,7 +274,7 @@ namespace {
 
 constexpr int kMemoMargin = 2;
 
-// Keeps what the user types within the memo's MaxLength.
+// Keeps what the user types within the memo's MaxLength and MaxLines.
 class MemoEdit : public QPlainTextEdit {
  public:
   MemoEdit(QWidget* parent, const TMemo* memo) : QPlainTextEdit(parent), memo_(memo) {
@@ -246,17 +290,25 @@ class MemoEdit : public QPlainTextEdit {
 
  private:
   void Limit(int position, int /*removed*/, int added) {
+    if (programmatic || added <= 0) return;
+    int end = position + added;
     const int limit = memo_->MaxLength();
-    if (programmatic || limit <= 0 || added <= 0) return;
-    const int excess = document()->characterCount() - 1 - limit;
-    if (excess <= 0) return;
+    const int excess = limit > 0 ? document()->characterCount() - 1 - limit : 0;
+    if (excess > 0) end = Remove(std::max(position, end - excess), end);
+    // What goes beyond the last line allowed goes, from the end of what was added.
+    const int lines = memo_->MaxLines();
+    while (lines > 0 && end > position && memo_->Lines().size() > static_cast<std::size_t>(lines))
+      end = Remove(end - 1, end);
+  }
+  // Removes the text from `from` to `to`; returns `from`.
+  int Remove(int from, int to) {
     QTextCursor cursor(document());
-    const int end = position + added;
-    cursor.setPosition(std::max(position, end - excess));
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
     programmatic = true;
     cursor.removeSelectedText();
     programmatic = false;
+    return from;
   }
   const TMemo* memo_;
 };
@@ -360,6 +412,12 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
   box->setEditText(text);
 }
 
+void TComboBox::SetAccessibleName(const std::string& name) {
+  TWinControl::SetAccessibleName(name);
+  if (QLineEdit* edit = static_cast<QComboBox*>(Widget())->lineEdit())
+    edit->setAccessibleName(ToQ(name));
+}
+
 void TComboBox::SetItem(int index, const std::string& text) {
   auto* box = static_cast<QComboBox*>(Widget());
   const QString editText = box->currentText();
@@ -445,7 +503,15 @@ void TProgressBar::SetPosition(int position) {
 namespace {
 
 // A spin box that keeps whatever number-like text is typed and leaves reading it to TSpinEdit.
+// Its value and bounds are properties under the names the toolkit's accessibility reads, so a
+// screen reader hears the value with its range and can set it.
 class SpinBox : public QAbstractSpinBox {
+  Q_OBJECT
+  Q_PROPERTY(int value READ Value WRITE SetValue)
+  Q_PROPERTY(int minimum READ Minimum)
+  Q_PROPERTY(int maximum READ Maximum)
+  Q_PROPERTY(int singleStep READ Step)
+
  public:
   SpinBox(QWidget* parent, TSpinEdit* spin) : QAbstractSpinBox(parent), spin_(spin) {
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -464,6 +530,12 @@ class SpinBox : public QAbstractSpinBox {
   void stepBy(int steps) override { spin_->SetValue(spin_->Value() + steps * spin_->Increment()); }
   void SetEditable(bool editable) { lineEdit()->setReadOnly(!editable); }
   QLineEdit* Editor() const { return lineEdit(); }
+
+  int Value() const { return spin_->TextValue(); }
+  void SetValue(int value) { spin_->SetValue(value); }
+  int Minimum() const { return spin_->MinValue(); }
+  int Maximum() const { return spin_->MaxValue(); }
+  int Step() const { return spin_->Increment(); }
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
@@ -490,10 +562,14 @@ int TSpinEdit::Clamp(int value) const {
   return std::clamp(value, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
 }
 
+int TSpinEdit::TextValue() const {
+  int value = 0;
+  return TryStrToInt(Text(), value) ? Clamp(value) : minValue_;
+}
+
 int TSpinEdit::Value() const {
   const std::string text = Text();
-  int value = 0;
-  value = TryStrToInt(text, value) ? Clamp(value) : minValue_;
+  const int value = TextValue();
   // The field shows the value it holds: what was typed outside the bounds (or is no number)
   // gives way to the value read.
   if (IntToStr(value) != text) {
@@ -522,7 +598,13 @@ void TSpinEdit::SetText(const std::string& text) {
 // ---- TPageControl, TTabSheet
 
 TPageControl::TPageControl(TComponent* owner) : TWinControl(owner) {
-  AttachWidget(new QTabWidget(ParentWidget(owner)));
+  auto* tabs = new QTabWidget(ParentWidget(owner));
+  // Tab stops at the tab bar only: the tab widget itself, left in the focus chain after the
+  // pages' controls, would lead Tab back to its tab bar instead of on round the window.
+  // The tab bar takes Tab like any control, on every desktop.
+  tabs->setFocusPolicy(Qt::NoFocus);
+  tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+  AttachWidget(tabs);
 }
 
 QWidget* TPageControl::ClientWidget() const {
@@ -604,3 +686,5 @@ void TTimer::Restart() {
   platform::Services().clock->NextTickSet(interval_);
   impl_->timer.start(static_cast<int>(interval_));
 }
+
+#include "StdCtrls.moc"

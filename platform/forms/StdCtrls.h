@@ -7,10 +7,14 @@
 #include "platform/forms/Controls.h"
 
 // Text on the form. Its place and size are the layout's; it is drawn at least as large as its
-// caption needs, so a longer text is never cut.
-class TLabel : public TControl {
+// caption needs, so a longer text is never cut. A label is no tab stop unless made one: then it
+// shows a focus frame while it has the keyboard focus, and Space clicks it.
+class TLabel : public TWinControl {
  public:
   explicit TLabel(TComponent* owner);
+
+  // Runs after each change of the caption.
+  TNotifyEvent OnChange;
 
  protected:
   void CaptionChanged() override;
@@ -26,7 +30,8 @@ class TStaticText : public TLabel {
   using TLabel::TLabel;
 };
 
-// A push button; "&" in the caption marks the accelerator.
+// A push button; "&" in the caption marks the accelerator. Space and Enter press it while it has
+// the keyboard focus.
 class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* owner);
@@ -107,7 +112,9 @@ class TMaskEdit : public TEdit {
 };
 
 // A multi-line edit that wraps long lines at its width. Lines() are the lines as shown.
-// MaxLength limits what the user types (a line break counts as one character).
+// MaxLength limits what the user types (a line break counts as one character), and MaxLines the
+// lines it makes as shown: typing or pasting that would go beyond them is refused, as far as it
+// goes beyond. Text the program sets is not limited.
 class TMemo : public TWinControl {
  public:
   explicit TMemo(TComponent* owner);
@@ -119,9 +126,12 @@ class TMemo : public TWinControl {
   void SetText(const std::string& text);
   int MaxLength() const { return maxLength_; }
   void SetMaxLength(int length) { maxLength_ = length; }
+  int MaxLines() const { return maxLines_; }
+  void SetMaxLines(int lines) { maxLines_ = lines; }
 
  private:
   int maxLength_ = 0;
+  int maxLines_ = 0;
 };
 
 // A combo box with an editable text field and a list of items.
@@ -134,6 +144,8 @@ class TComboBox : public TWinControl {
   void SetItems(const std::vector<std::string>& items);
   // Replaces the item at `index` in place; the edit text stays as it is.
   void SetItem(int index, const std::string& text);
+  // Names the box and its edit field alike.
+  void SetAccessibleName(const std::string& name) override;
 };
 
 // A picture.
@@ -177,6 +189,8 @@ class TSpinEdit : public TWinControl {
  public:
   explicit TSpinEdit(TComponent* owner);
   int Value() const;
+  // The value the text stands for, read as Value() reads it, without making the field show it.
+  int TextValue() const;
   void SetValue(int value);
   int MinValue() const { return minValue_; }
   int MaxValue() const { return maxValue_; }

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -26,6 +27,7 @@
 #include "platform/win/Icons.h"
 #include "platform/win/Power.h"
 #include "platform/win/Services.h"
+#include "platform/win/TitleBar.h"
 #include "platform/win/TrayHosts.h"
 
 namespace platform {
@@ -87,6 +89,11 @@ class QtMessageBoxes : public MessageBoxes {
       return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     }
     QMessageBox box(icon, ToQ(caption), ToQ(text), QMessageBox::Ok);
+    // As wide as its title needs, so that the window manager does not cut it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
     box.exec();
     return IDOK;
   }

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,7 +20,9 @@
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Layout.h"
+#include "platform/forms/QtBridge.h"
 #include "platform/testing/testing.h"
+#include "platform/win/TitleBar.h"
 #include "tests/support/PrintCase.h"
 
 namespace {
@@ -239,6 +245,89 @@ TEST_F(FormLibrary, MemoMaxLengthHoldsForTyping) {
   auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
   QTest::keyClicks(edit, "abcdefghijklmnop");
   EXPECT_EQ(memo->Text(), "abcdefghij");
+}
+
+// Pasting or typing that would make more shown lines than allowed is cut where it would.
+TEST_F(FormLibrary, MemoMaxLinesHoldsForTypingAndPasting) {
+  auto* memo = Make<TMemo>(form, {0, 0, 161, 49});
+  memo->SetMaxLines(2);
+  form->Show();
+  auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  edit->insertPlainText(QStringLiteral("eins\nzwei\ndrei"));
+  EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"eins", "zwei"}));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClicks(edit, "!");
+  EXPECT_EQ(memo->Lines(), (std::vector<std::string>{"eins", "zwei!"}));
+  // What the program sets is not limited.
+  memo->SetText("a\nb\nc");
+  EXPECT_EQ(memo->Lines().size(), 3u);
+}
+
+// A window is at least as wide as its title needs, its client area in the middle.
+TEST_F(FormLibrary, FormIsWideEnoughForItsTitle) {
+  form->SetClientSize(60, 40);
+  form->SetCaption("Ein recht langer Fenstertitel");
+  form->Show();
+  const int needed = platform::TitleBarWidth(form->Widget()->windowTitle());
+  EXPECT_GT(needed, 60);
+  EXPECT_EQ(form->Widget()->width(), needed);
+  EXPECT_EQ(form->ClientWidget()->size(), QSize(60, 40));
+  EXPECT_EQ(form->ClientWidget()->x(), (needed - 60) / 2);
+}
+
+// On a screen smaller than the window the window fits the screen, opens with its top left on
+// it, and its client area scrolls; a window that fits again has no scroll bars.
+TEST_F(FormLibrary, FormLargerThanTheScreenScrolls) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  form->SetPosition(poScreenCenter);
+  form->SetClientSize(area.width() + 200, area.height() + 300);
+  auto* button = Make<TButton>(form, {area.width() + 100, area.height() + 250, 75, 25}, "Ende", 0);
+  form->Show();
+  QWidget* frame = form->Widget();
+  EXPECT_LE(frame->width(), area.width());
+  EXPECT_LE(frame->height(), area.height());
+  EXPECT_GE(frame->x(), area.left());
+  EXPECT_GE(frame->y(), area.top());
+  auto* scroller = frame->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(scroller->widget(), form->ClientWidget());
+  // The far corner can be scrolled to.
+  scroller->ensureWidgetVisible(button->Widget());
+  EXPECT_TRUE(scroller->viewport()->rect().contains(
+      button->Widget()->mapTo(scroller->viewport(), QPoint(0, 0))));
+  form->SetClientSize(300, 200);
+  EXPECT_EQ(frame->findChild<QScrollArea*>(), nullptr);
+  EXPECT_EQ(form->ClientWidget()->size(), QSize(300, 200));
+}
+
+// A colour stays where it stands out; where it does not it becomes one that does, of its hue.
+TEST(ReadableOn, KeepsStandingOutColoursAndLightensOrDarkensTheOthers) {
+  const QColor maroon(0x80, 0, 0);
+  const QColor light(0xef, 0xef, 0xef);
+  const QColor dark(0x35, 0x35, 0x35);
+  EXPECT_EQ(platform::ReadableOn(maroon, light), maroon);
+  EXPECT_EQ(platform::ReadableOn(Qt::black, Qt::white), QColor(Qt::black));
+  for (const auto& [color, background] :
+       std::vector<std::pair<QColor, QColor>>{{maroon, dark},
+                                              {QColor(Qt::black), dark},
+                                              {QColor(0x80, 0x80, 0x80), light},
+                                              {QColor(0x80, 0x80, 0x80), dark},
+                                              {QColor(Qt::white), light}}) {
+    const QColor readable = platform::ReadableOn(color, background);
+    const auto luminance = [](const QColor& c) {
+      const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+             0.0722 * channel(c.blueF());
+    };
+    const double a = luminance(readable);
+    const double b = luminance(background);
+    EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5)
+        << color.name().toStdString() << " on " << background.name().toStdString();
+  }
+  // Maroon on a dark window stays a red.
+  EXPECT_EQ(platform::ReadableOn(maroon, dark).hue(), maroon.hue());
 }
 
 TEST_F(FormLibrary, ComboBoxItemsAreReplacedInPlaceKeepingTheText) {

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/win/Services.h"
+#include "platform/win/TitleBar.h"
 #include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
@@ -113,6 +114,7 @@ TEST_P(MessageBox, ShowsTextCaptionIconAndOneOkButton) {
   QString title, text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QList<QAbstractButton*> buttons;
+  int width = 0;
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
@@ -120,13 +122,16 @@ TEST_P(MessageBox, ShowsTextCaptionIconAndOneOkButton) {
     text = box->text();
     icon = box->icon();
     buttons = box->buttons();
+    width = box->width();
     box->button(QMessageBox::Ok)->click();
   });
-  const int answer = platform::RealServices().messageBoxes->Show("falsches Passwort!", "Achtung!",
+  const int answer = platform::RealServices().messageBoxes->Show("Falsches Passwort!", "Achtung!",
                                                                  MB_OK | GetParam().flags);
+  // Wide enough for the window manager to show the title whole.
+  EXPECT_GE(width, platform::TitleBarWidth(QStringLiteral("Achtung!")));
   EXPECT_EQ(answer, IDOK);
   EXPECT_EQ(title, "Achtung!");
-  EXPECT_EQ(text, "falsches Passwort!");
+  EXPECT_EQ(text, "Falsches Passwort!");
   EXPECT_EQ(icon, GetParam().icon);
   EXPECT_EQ(buttons.size(), 1);
 }
