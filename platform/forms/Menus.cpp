@@ -84,13 +84,12 @@ void TPopupMenu::Add(TMenuItem* item) {
 
 void TPopupMenu::Popup(int x, int y) {
   // Qt passes the popup-menu window type to the window system only when the attribute changes
-  // while the native window exists, so a menu shown on its own (not from a menu bar) would be
-  // announced as a normal window. Desktops place and animate popup menus by that type.
-  if (!menu_->windowHandle()) {
-    menu_->winId();
-    menu_->setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu, false);
-    menu_->setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu, true);
-  }
+  // while the native window exists, and loses it when the menu hides, so a menu shown on its own
+  // (not from a menu bar) would be announced as a normal window from its second showing on.
+  // Desktops place and animate popup menus by that type.
+  menu_->winId();
+  menu_->setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu, false);
+  menu_->setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu, true);
   menu_->popup(QPoint(x, y));
 }
 

@@ -100,7 +100,6 @@ void TTrayIcon::RemoveIcon() {
 
 void TTrayIcon::PopupAtCursor() {
   if (!popupMenu_) return;
-  if (IsWindowVisible(Application->Handle())) return;
   POINT cursor{};
   GetCursorPos(&cursor);
   popupMenu_->Popup(static_cast<int>(cursor.x), static_cast<int>(cursor.y));

@@ -29,7 +29,8 @@ TShiftState CurrentShiftState();
 
 // One icon in the notification area from construction to destruction. Its tooltip starts as the
 // application's title; the shell's mouse notifications become the events below; a right-button
-// press opens PopupMenu while no window of the program is visible.
+// press opens PopupMenu, whether or not a window of the program is visible, as every desktop's
+// notification area does.
 class TTrayIcon : public TComponent {
  public:
   // The message number of the shell's notifications.

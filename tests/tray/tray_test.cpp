@@ -126,11 +126,14 @@ TEST_F(Tray, EmptyHintRightAfterConstructionChangesNothing) {
   EXPECT_EQ(NotifyIcons().back().message, NIM_DELETE);
 }
 
-TEST_F(Tray, RightPressOpensTheMenuOnlyWithEveryWindowHidden) {
+// As on every desktop, a right press opens the menu whether a window shows or not.
+TEST_F(Tray, RightPressOpensTheMenuWithOrWithoutAWindowShown) {
   Boot();
   RecordEvents();
+  ASSERT_TRUE(Form1->Visible());
   SendTrayMessage(WM_RBUTTONDOWN);
-  EXPECT_FALSE(Form1->PopupMenu1->Showing());
+  EXPECT_TRUE(Form1->PopupMenu1->Showing());
+  Form1->PopupMenu1->Menu()->close();
   Form1->Tray->Click();
   SendTrayMessage(WM_RBUTTONDOWN);
   EXPECT_TRUE(Form1->PopupMenu1->Showing());
@@ -182,7 +185,7 @@ TEST_F(Tray, MenusMessageBoxesAndTheFileDialogUseTheWindowsFont) {
     boxHasIcon = !box->windowIcon().isNull();
     box->close();
   });
-  platform::RealServices().messageBoxes->Show("falsches Passwort!", "Achtung!", MB_OK);
+  platform::RealServices().messageBoxes->Show("Falsches Passwort!", "Achtung!", MB_OK);
   QTimer::singleShot(0, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
     ASSERT_NE(dialog, nullptr);
@@ -209,11 +212,12 @@ TEST_F(Commands, TrayHidesTheMainAndAboutWindowsButNotTheSettings) {
   EXPECT_FALSE(Form1->Visible());
   EXPECT_FALSE(Form2->Visible());
   EXPECT_TRUE(Form3->Visible());
-  // The settings window keeps the taskbar window, so no menu opens; a left click still shows
-  // the main window, but not the About window.
+  // The settings window keeps the taskbar window; the menu opens all the same, and a left click
+  // shows the main window, but not the About window.
   EXPECT_TRUE(IsWindowVisible(Application->Handle()));
   SendTrayMessage(WM_RBUTTONDOWN);
-  EXPECT_FALSE(Form1->PopupMenu1->Showing());
+  EXPECT_TRUE(Form1->PopupMenu1->Showing());
+  Form1->PopupMenu1->Menu()->close();
   SendTrayMessage(WM_LBUTTONDOWN);
   SendTrayMessage(WM_LBUTTONUP);
   EXPECT_TRUE(Form1->Visible());
