@@ -1,6 +1,7 @@
 #include "core/Unit1.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/Layout.h"
@@ -58,6 +59,10 @@ void TForm1::BindEvents() {
   Minute->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
   Datum->OnClick = [this](TObject* sender) { DatumClick(sender); };
   Label4->OnClick = [this](TObject* sender) { Label4Click(sender); };
+  am->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
+  Label4->OnKeyPress = [this](TObject* sender, char& key) { StundeKeyPress(sender, key); };
+  for (TLabel* part : {Tage, HOU, MIN, SEC})
+    part->OnChange = [this](TObject*) { NameDisplay(); };
   Tray->OnClick = [this](TObject* sender) { TrayClick(sender); };
   TrayIcon1->OnClick = [this](TObject* sender) { TrayIcon1Click(sender); };
   StartW->OnClick = [this](TObject* sender) { StartWClick(sender); };
@@ -94,24 +99,26 @@ void TForm1::CreateButtons() {
 
 void TForm1::CreateTimerSettings() {
   Teinst = Make<TGroupBox>(this, {48, 134, 213, 171}, "Timer", 3);
-  CntDwn = Make<TRadioButton>(Teinst, {8, 16, 113, 17}, "Wecken in", 8);
-  se0 = MakeSpin(Teinst, {8, 33, 49, 26}, 0, 365, 10);
-  se1 = MakeSpin(Teinst, {64, 33, 41, 26}, 0, 24, 0);
-  se2 = MakeSpin(Teinst, {112, 33, 41, 26}, 0, 59, 1);
-  se3 = MakeSpin(Teinst, {160, 33, 41, 26}, 0, 59, 2);
+  // Tab follows the layout, top to bottom and left to right; of the two mode buttons it stops at
+  // the chosen one, and in the 12-hour layout at the chosen half of the day.
+  CntDwn = Make<TRadioButton>(Teinst, {8, 16, 113, 17}, "Wecken in", 0);
+  se0 = MakeSpin(Teinst, {8, 33, 49, 26}, 0, 365, 1);
+  se1 = MakeSpin(Teinst, {64, 33, 41, 26}, 0, 24, 2);
+  se2 = MakeSpin(Teinst, {112, 33, 41, 26}, 0, 59, 3);
+  se3 = MakeSpin(Teinst, {160, 33, 41, 26}, 0, 59, 4);
   Label3 = Make<TLabel>(Teinst, {8, 59, 197, 13}, "  Tagen      Stunden   Minuten  Sekunden");
-  Datum = Make<TRadioButton>(Teinst, {8, 80, 113, 17}, "Wecken am", 9);
-  Day = MakeSpin(Teinst, {8, 97, 41, 26}, 0, 31, 3);
+  Datum = Make<TRadioButton>(Teinst, {8, 80, 113, 17}, "Wecken am", 5);
+  Day = MakeSpin(Teinst, {8, 97, 41, 26}, 0, 31, 6);
   Label1 = Make<TLabel>(Teinst, {51, 112, 3, 13}, ".");
-  Mont = MakeSpin(Teinst, {56, 97, 41, 26}, 0, 12, 4);
+  Mont = MakeSpin(Teinst, {56, 97, 41, 26}, 0, 12, 7);
   Label2 = Make<TLabel>(Teinst, {99, 112, 3, 13}, ".");
-  Year = MakeSpin(Teinst, {104, 97, 57, 26}, 2006, 3006, 5, 2006);
+  Year = MakeSpin(Teinst, {104, 97, 57, 26}, 2006, 3006, 8, 2006);
   Label5 = Make<TLabel>(Teinst, {9, 124, 14, 13}, "um");
-  Stunde = MakeSpin(Teinst, {8, 139, 41, 26}, 0, 23, 6);
+  Stunde = MakeSpin(Teinst, {8, 139, 41, 26}, 0, 23, 9);
   Label6 = Make<TLabel>(Teinst, {51, 145, 3, 13}, ":");
-  Minute = MakeSpin(Teinst, {56, 139, 41, 26}, 0, 59, 7);
-  am = Make<TLabel>(Teinst, {100, 136, 14, 13}, "am");
-  Label4 = Make<TLabel>(Teinst, {100, 150, 17, 13}, "Uhr");
+  Minute = MakeSpin(Teinst, {56, 139, 41, 26}, 0, 59, 10);
+  am = Make<TLabel>(Teinst, {100, 136, 14, 13}, "am", 11);
+  Label4 = Make<TLabel>(Teinst, {100, 150, 17, 13}, "Uhr", 11);
 
   CntDwn->SetChecked(true);
   Year->SetEnabled(false);
@@ -234,6 +241,7 @@ void TForm1::TimeF() {
   Label4->Font()->SetColor(clBlack);
   Label4->SetCursor(crDefault);
   am->SetCaption("");
+  OfferHalfOfDayToTheKeyboard();
   Mont->SetValue(now.wMonth);
   Day->SetValue(now.wDay);
   Stunde->SetValue(now.wHour);
@@ -244,6 +252,33 @@ void TForm1::ShowHalfOfDay() {
   Label4->Font()->SetColor(afternoon_ ? clBlack : clGray);
   am->SetCursor(crHandPoint);
   Label4->SetCursor(crHandPoint);
+  OfferHalfOfDayToTheKeyboard();
+}
+
+// In the 12-hour layout Tab stops at the chosen half of the day, which shows the focus; Space
+// there switches the half, and the focus goes with it. The 24-hour layout has no such stop.
+void TForm1::OfferHalfOfDayToTheKeyboard() {
+  const bool twelveHours = TimeFormat == 1;
+  const bool focused = am->Focused() || Label4->Focused();
+  am->SetTabStop(twelveHours && !afternoon_);
+  Label4->SetTabStop(twelveHours && afternoon_);
+  if (focused) (afternoon_ && twelveHours ? Label4 : am)->SetFocus();
+}
+
+void TForm1::NameDisplay() {
+  // The digits of a display label, without its padding and colon.
+  const auto number = [](const TLabel* label) {
+    int value = 0;
+    for (const char c : label->Caption()) {
+      if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const int days = number(Tage);
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%d:%02d:%02d", number(HOU), number(MIN), number(SEC));
+  Timer->SetAccessibleName(IntToStr(days) + " " + (days == 1 ? TextOneDay : TextDays) + ", " +
+                           clock);
 }
 
 void TForm1::amClick(TObject* /*Sender*/) {

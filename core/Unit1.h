@@ -2,8 +2,9 @@
 // the update panel, the menus and the tray icon.
 //
 // TForm1's members are defined where their subject lives:
-//   core/Unit1.cpp       the globals below, the layout (Create...), BindEvents, FormShow, TimeF
-//                        and the calendar fields (DatumClick, amClick, Label4Click, StundeKeyPress)
+//   core/Unit1.cpp       the globals below, the layout (Create...), BindEvents, FormShow, TimeF,
+//                        the calendar fields (DatumClick, amClick, Label4Click, StundeKeyPress)
+//                        and the display's spoken name (NameDisplay)
 //   core/Countdown.cpp   StartClick, countdown, StopClick, SCntDwn, Timer1Timer, the deadline
 //                        (deadline_, an AlarmDeadline of core/Deadline.h), the lock
 //                        (SetInputsLocked, Locked) and ringing (Ring, RingTimerTimer, SilenceAlarm)
@@ -140,6 +141,9 @@ class TForm1 : public TForm {
   void StundeKeyPress(TObject* Sender, char& Key);
   // Choosing the calendar mode fills its fields from the clock.
   void DatumClick(TObject* Sender);
+  // Names the display for assistive technology with the time it shows, as one would say it:
+  // "0 Tage, 0:09:57"; it follows every change of the display.
+  void NameDisplay();
   // Whether an alarm armed with password protection holds the inputs locked.
   bool Locked() const;
   // Whether Start locks what it arms: protection is on and a password is set.
@@ -204,6 +208,7 @@ class TForm1 : public TForm {
   void EndRinging();
   void CallAttention(const std::string& message);
   void ShowHalfOfDay();
+  void OfferHalfOfDayToTheKeyboard();
   void FillCalendarFromClock();
   void OfferTrayWhereItCanHide();
   void WakeBeforeDeadline();

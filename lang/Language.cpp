@@ -1,9 +1,13 @@
 #include "lang/Language.h"
 
+#include <sstream>
+#include <vector>
+
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
+#include "settings/SettingsFile.h"
 #include "settings/Unit3.h"
 #include "update/Unit6.h"
 #include "wake/Unit4.h"
@@ -20,6 +24,71 @@ std::string keptStopText = "Stop";
 void ApplyKeptText(TButton* button, std::string& kept, const std::string& text) {
   if (button->Caption() == kept) button->SetCaption(text);
   kept = text;
+}
+
+// The words of a caption, without the blanks between them.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;)
+    words.push_back(word);
+  return words;
+}
+
+// A label's caption as the name of the field it stands for: without the colon after it.
+std::string FieldName(const TLabel* label) {
+  std::string name = Trim(label->Caption());
+  while (!name.empty() && name.back() == ':')
+    name.pop_back();
+  return Trim(name);
+}
+
+// What a screen reader says for each control whose caption alone does not tell it apart: the
+// label that belongs to a field, or the page a switch is on. Buttons, mode buttons and pages are
+// announced by their captions.
+void NameForScreenReaders(const TIniFile& ini) {
+  const auto text = [&ini](const char* section, const char* key, const char* fallback) {
+    return ini.ReadString(section, key, fallback);
+  };
+  TForm1& f1 = *Form1;
+  TForm3& f3 = *Form3;
+
+  // The span fields by the words of the label under them, one a field.
+  const std::vector<std::string> heads = Words(f1.Label3->Caption());
+  const std::vector<TSpinEdit*> span{f1.se0, f1.se1, f1.se2, f1.se3};
+  for (std::size_t i = 0; i < span.size(); ++i) {
+    span[i]->SetAccessibleName(heads.size() == span.size() ? heads[i]
+                                                           : Trim(f1.Label3->Caption()) + " " +
+                                                                 IntToStr(static_cast<int>(i) + 1));
+  }
+  // The calendar fields in the order of the layout: the 12-hour layout puts the month first.
+  const std::string day = text("Form1", "#07a", "Tag");
+  const std::string month = text("Form1", "#07b", "Monat");
+  f1.Day->SetAccessibleName(TimeFormat == 1 ? month : day);
+  f1.Mont->SetAccessibleName(TimeFormat == 1 ? day : month);
+  f1.Year->SetAccessibleName(text("Form1", "#07c", "Jahr"));
+  f1.Stunde->SetAccessibleName(text("Form1", "#08a", "Stunde"));
+  f1.Minute->SetAccessibleName(text("Form1", "#08b", "Minute"));
+  const std::string halfOfDay = text("Form1", "#09a", "Tageshälfte, Leertaste wechselt");
+  f1.am->SetAccessibleDescription(halfOfDay);
+  f1.Label4->SetAccessibleDescription(halfOfDay);
+  f1.Timer->SetAccessibleDescription(text("Form1", "#04a", "Restzeit"));
+  f1.pbl->SetAccessibleName(text("Form1", "#04b", "Restzeit, linker Balken"));
+  f1.pbr->SetAccessibleName(text("Form1", "#04c", "Restzeit, rechter Balken"));
+  TextOneDay = text("Form1", "#06a", "Tag");
+  TextDays = text("Form1", "#06b", "Tage");
+  f1.NameDisplay();
+
+  f3.Sound->SetAccessibleName(f3.Label8->Caption() + ": " + f3.Sound->Caption());
+  f3.CMsg->SetAccessibleName(f3.Label2->Caption() + ": " + f3.CMsg->Caption());
+  f3.CPw->SetAccessibleName(f3.Label1->Caption() + ": " + f3.CPw->Caption());
+  f3.PageControl1->SetAccessibleName(f3.GB1->Caption());
+  f3.SCnt->SetAccessibleName(FieldName(f3.Label7));
+  f3.msg->SetAccessibleName(FieldName(f3.Label2));
+  f3.pw->SetAccessibleName(FieldName(f3.Label1));
+  f3.cb->SetAccessibleName(FieldName(f3.Label3));
+  Form5->pw->SetAccessibleName(Form5->Caption());
+  Form6->WebBrowser1->SetAccessibleName(Form6->Caption());
 }
 
 }  // namespace
@@ -79,7 +148,7 @@ void LoadLanguageFile() {
   f1.Start1->SetCaption(f1.Timer1->Enabled() ? TextPause : TextStart);
   TextUpdateDone = text("Form1", "#17 ", "Updateprüfung abgeschlossen!");
   TextDownloadFailed = text("Form1", "#18 ", "Fehler beim Herunterladen der update.ini");
-  TextCheckConnection = text("Form1", "#18a", "Prüfen sie Ihre Internetverbindung!");
+  TextCheckConnection = text("Form1", "#18a", "Prüfen Sie Ihre Internetverbindung!");
   TextNoUpdates = text("Form1", "#19 ", "keine Updates vorhanden!");
   f1.vinfo->SetCaption(text("Form1", "#21 ", "Versionsinformation"));
   Form6->SetCaption(f1.vinfo->Caption());
@@ -122,10 +191,10 @@ void LoadLanguageFile() {
 
   TextBadDate = text("MBs", "#01 ", "Lern nochmal den Kalender!");
   TextInputError = text("MBs", "#02 ", "Eingabefehler");
-  TextPastMoment = text("MBs", "#03 ", "Zeitmaschienen wurden noch nicht erfunden ;)!");
+  TextPastMoment = text("MBs", "#03 ", "Zeitmaschinen wurden noch nicht erfunden ;)!");
   TextIniNotCreated = text("MBs", "#04 ", "Einstellungen.ini konnte nicht erzeugt werden!");
   TextError = text("MBs", "#05 ", "Fehler");
-  TextWrongPassword = text("MBs", "#06 ", "falsches Passwort!");
+  TextWrongPassword = text("MBs", "#06 ", "Falsches Passwort!");
   TextAttention = text("MBs", "#07 ", "Achtung!");
   TextBadRepeatCount = text("MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.");
   TextPasswordNotStored =
@@ -140,6 +209,27 @@ void LoadLanguageFile() {
   TextWakeAvailable = text("Alarm", "#04 ", "Weckt den Rechner aus dem Ruhezustand.");
   TextWakeUnavailable = text("Alarm", "#05 ", "Kann den Rechner nicht aus dem Ruhezustand wecken.");
   TimeFormat = ini.ReadInteger("TimeForm", "#01 ", 0);
+
+  // Texts that once kept their German words in every language.
+  f1.Datei1->SetCaption(text("Form1", "#11c", "&?"));
+  f1.updt->SetCaption(text("Form1", "#11d", "Update"));
+  f1.About1->SetCaption(text("Form1", "#11e", "&About"));
+  f1.Update1->SetCaption(text("Form1", "#23a", "Update"));
+  Form2->SetCaption(text("Form2", "#02 ", "About"));
+  Form2->StaticText1->SetCaption(text("Form2", "#03 ", "Wecker und Countdown-Timer"));
+  Form2->StaticText2->SetCaption(text("Form2", "#04 ", "für den Linux-Desktop"));
+  Form2->StaticText3->SetCaption(
+      text("Form2", "#05 ", "Programm, Symbole und Grafik: das Zumbel-Team"));
+  Form2->StaticText4->SetCaption(text("Form2", "#06 ", "Gebaut mit Qt 6, SDL2_mixer und OpenSSL"));
+  f3.OK->SetCaption(text("Form3", "#09a", "OK"));
+  f3.abort->SetCaption(text("Form3", "#09b", "Abbrechen"));
+  const std::string previousWakeUp = TextWakeUp;
+  TextWakeUp = text("Form3", "#08a", "Aufwachen!!");
+  ApplyLanguageDefaults(previousWakeUp);
+  Form4->Button1->SetCaption(text("Form4", "#02 ", "OK"));
+  Form6->Button1->SetCaption(text("Form6", "#01 ", "OK"));
+
+  NameForScreenReaders(ini);
 
   // A finished update leaves its updater behind; it is not needed any more.
   DeleteFile(AppDir + "/updater.exe");

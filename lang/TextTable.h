@@ -33,6 +33,11 @@ struct TTextTable {
   // The settings window's line on whether the alarm can wake the machine from sleep.
   std::string WakeAvailable;
   std::string WakeUnavailable;
+  // The words for one day and for more (or none) in the countdown as a screen reader speaks it.
+  std::string OneDay;
+  std::string Days;
+  // The wake message's first line while the settings file holds none.
+  std::string WakeUp;
   // 1: month before day and a 12-hour clock; any other value: day first and a 24-hour clock.
   int TimeFormat = 0;
 };
@@ -63,6 +68,9 @@ inline std::string& TextDueSince = Texts.DueSince;
 inline std::string& TextSleepLockReason = Texts.SleepLockReason;
 inline std::string& TextWakeAvailable = Texts.WakeAvailable;
 inline std::string& TextWakeUnavailable = Texts.WakeUnavailable;
+inline std::string& TextOneDay = Texts.OneDay;
+inline std::string& TextDays = Texts.Days;
+inline std::string& TextWakeUp = Texts.WakeUp;
 inline int& TimeFormat = Texts.TimeFormat;
 
 // Empties the table, as at program start.

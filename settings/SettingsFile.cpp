@@ -45,15 +45,33 @@ Setting Switch(const char* key, TCheckBox* box, bool missing) {
           [=](TIniFile& ini) { ini.WriteBool(kSection, key, box->Checked()); }};
 }
 
-// One of the three lines of the wake message.
-Setting MessageLine(const char* key, TMemo* memo, std::size_t index, const char* missing) {
+// Whether the last load found no first line of the wake message. The line is then the default
+// of the active language, which follows the settings (ApplyLanguageDefaults).
+bool wakeUpByLanguage = false;
+
+// One of the three lines of the wake message; a missing line is empty.
+Setting MessageLine(const char* key, TMemo* memo, std::size_t index) {
   return Text(
-      key, missing,
+      key, "",
       [memo, index] {
         const std::vector<std::string> lines = memo->Lines();
         return index < lines.size() ? lines[index] : std::string();
       },
       [memo, index](const std::string& text) { memo->SetLine(index, text); });
+}
+
+// The first line, the language's default while the file holds none.
+Setting FirstMessageLine(const char* key, TMemo* memo) {
+  const Setting line = MessageLine(key, memo, 0);
+  return {[line, key, memo](const TIniFile& ini) {
+            wakeUpByLanguage = !ini.ValueExists(kSection, key);
+            if (wakeUpByLanguage) {
+              memo->SetLine(0, TextWakeUp);
+            } else {
+              line.load(ini);
+            }
+          },
+          line.save};
 }
 
 // Every key with its default and its place, in the order the file is read and written: the
@@ -78,9 +96,9 @@ std::vector<Setting> SettingsTable(const std::string& languageName) {
           [dialog](int kind) { dialog->SetFilterIndex(kind); }),
       Switch("#05", f.extern_, false),
       Switch("#11", f.CMsg, false),
-      MessageLine("#12", f.msg, 0, "Aufwachen!!"),
-      MessageLine("#13", f.msg, 1, ""),
-      MessageLine("#14", f.msg, 2, ""),
+      FirstMessageLine("#12", f.msg),
+      MessageLine("#13", f.msg, 1),
+      MessageLine("#14", f.msg, 2),
       Switch("#21", f.CPw, false),
       Text(
           "#31", "Deutsch", [languageName] { return languageName; },
@@ -130,6 +148,14 @@ void LoadSettings() {
   // Nothing is saved here, so the name a save would store under "#31" plays no part.
   for (const Setting& setting : SettingsTable(""))
     setting.load(ini);
+}
+
+void ApplyLanguageDefaults(const std::string& previousWakeUp) {
+  const std::vector<std::string> lines = Form3->msg->Lines();
+  const std::string first = lines.empty() ? std::string() : lines[0];
+  if (wakeUpByLanguage || (!previousWakeUp.empty() && first == previousWakeUp))
+    Form3->msg->SetLine(0, TextWakeUp);
+  wakeUpByLanguage = false;
 }
 
 // The language box lists the languages under the names the active language file gives them; a

@@ -22,6 +22,10 @@ int ParseRepeatCount(const std::string& text);
 // How often the alarm sound is started for that text: a repeat count from 1 to 99 as it stands,
 // 1 for any other text (the alarm is switched off with the sound switch, never by the count).
 int RepeatCount(const std::string& text);
+// The defaults that depend on the language, applied each time a language is loaded: the wake
+// message's first line becomes the language's default where the settings file held none at the
+// last load, or where it still is the default of the language before (`previousWakeUp`).
+void ApplyLanguageDefaults(const std::string& previousWakeUp);
 // The language box's text for a language name stored under "#31": the box's item for that
 // language, so that the box and the stored name agree in every language.
 std::string LanguageBoxText(const std::string& stored);

@@ -74,7 +74,9 @@ void TForm3::CreateMessagePage() {
   Label2 = Make<TLabel>(TS2, {8, 8, 0, 0}, "Wecknachricht");
   CMsg = Make<TCheckBox>(TS2, {8, 22, 97, 17}, "aktivieren");
   msg = Make<TMemo>(TS2, {32, 76, 161, 49});
+  // The file keeps three lines as shown; typing beyond them is refused.
   msg->SetMaxLength(75);
+  msg->SetMaxLines(3);
   WakeInfo = Make<TLabel>(TS2, {8, 136, 0, 0});
 }
 
@@ -173,7 +175,12 @@ void TForm3::FormCloseQuery(TObject* Sender, bool& /*CanClose*/) {
 }
 
 void TForm3::FormKeyPress(TObject* /*Sender*/, char& Key) {
-  if (Key != 27) return;
+  const char key = Key;
+  if (key != 27 && key != 13) return;
   Key = 0;
-  Close();
+  if (key == 27) {
+    Close();
+    return;
+  }
+  OK->Click();
 }

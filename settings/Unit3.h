@@ -66,6 +66,8 @@ class TForm3 : public TForm {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   // Tells on the message page whether the alarm can wake the machine.
   void FormShow(TObject* Sender);
+  // Escape closes the window as "Abbrechen" does; Enter, where the focused control does not take
+  // it (the message, a button), is OK.
   void FormKeyPress(TObject* Sender, char& Key);
 
  private:

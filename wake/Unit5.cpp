@@ -15,4 +15,9 @@ TForm5::TForm5(TComponent* owner) : TForm(owner) {
   OK = Make<TButton>(this, {32, 32, 75, 25}, "Prüfen", 1);
   pw->SetPasswordChar('*');
   OK->OnClick = [this](TObject* sender) { OKClick(sender); };
+  OnKeyPress = [this](TObject* /*sender*/, char& key) {
+    if (key != 13) return;
+    key = 0;
+    OK->Click();
+  };
 }

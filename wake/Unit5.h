@@ -21,6 +21,7 @@ class TForm5 : public TForm {
 
   // Unlocks the armed alarm and resets it when the password matches, then ends the program if
   // that was asked (wake/Wake.cpp).
+  // Enter in the window is this button.
   void OKClick(TObject* Sender);
 
  private:

@@ -51,14 +51,14 @@ const BadMoment kBadMoments[] = {
     // A year divisible by 100 but not by 400 is a common year.
     {"twenty_ninth_february_2100", 2100, 1, 10, 2, 29, 8, 0, "Lern nochmal den Kalender!"},
     {"month_zero", 2027, 1, 10, 0, 5, 8, 0, "Lern nochmal den Kalender!"},
-    {"earlier_today", 2027, 5, 10, 5, 10, 11, 59, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+    {"earlier_today", 2027, 5, 10, 5, 10, 11, 59, "Zeitmaschinen wurden noch nicht erfunden ;)!"},
     {"passed_day_of_this_month", 2027, 5, 10, 5, 9, 13, 0,
-     "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+     "Zeitmaschinen wurden noch nicht erfunden ;)!"},
     {"first_of_this_month_on_new_years_eve", 2027, 12, 31, 12, 1, 8, 0,
-     "Zeitmaschienen wurden noch nicht erfunden ;)!"},
-    {"current_minute", 2027, 5, 10, 5, 10, 12, 0, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+     "Zeitmaschinen wurden noch nicht erfunden ;)!"},
+    {"current_minute", 2027, 5, 10, 5, 10, 12, 0, "Zeitmaschinen wurden noch nicht erfunden ;)!"},
     {"day_zero_of_this_month", 2027, 5, 10, 5, 0, 12, 0,
-     "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+     "Zeitmaschinen wurden noch nicht erfunden ;)!"},
 };
 
 class BadMoments : public Calendar, public ::testing::WithParamInterface<BadMoment> {};
@@ -223,7 +223,7 @@ TEST_F(Calendar, TwelveHourStartRightAfterStartUpMeansNow) {
   Form1->Datum->Click();
   Form1->Start->Click();
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, "Zeitmaschienen wurden noch nicht erfunden ;)!");
+  EXPECT_EQ(MessageBoxes()[0].text, "Zeitmaschinen wurden noch nicht erfunden ;)!");
   Form1->Minute->SetValue(16);
   Form1->Start->Click();
   EXPECT_EQ(Fields(), (std::vector<int>{0, 0, 1, 0}));

@@ -1,9 +1,10 @@
 // Keyboard use: Tab visits the controls in the layout's order, Space presses the focused
-// button, Enter in the password field starts nothing, and the menus open with their keys.
+// button, Enter is the window's OK, Escape closes, and the menus open with their keys.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -39,11 +40,10 @@ TEST_F(Keyboard, TabFollowsTheLayoutOrder) {
   QApplication::setActiveWindow(Form1->Widget());
   Form1->Start->SetFocus();
   // The disabled year is passed over, and of the two mode buttons Tab stops at the checked one;
-  // the arrow keys move between them.
-  const std::vector<TWinControl*> expected{Form1->Start,  Form1->Stop,   Form1->se1,  Form1->se2,
-                                           Form1->se3,    Form1->Day,    Form1->Mont, Form1->Stunde,
-                                           Form1->Minute, Form1->CntDwn, Form1->se0,  Form1->Tray,
-                                           Form1->Start};
+  // the arrow keys move between them. The span fields go left to right, days first.
+  const std::vector<TWinControl*> expected{
+      Form1->Start, Form1->Stop, Form1->CntDwn, Form1->se0,    Form1->se1,  Form1->se2,  Form1->se3,
+      Form1->Day,   Form1->Mont, Form1->Stunde, Form1->Minute, Form1->Tray, Form1->Start};
   std::vector<TWinControl*> visited{Focused(expected)};
   for (std::size_t i = 1; i < expected.size(); ++i) {
     PressTab();
@@ -61,7 +61,7 @@ TEST_F(Keyboard, ArrowKeysChooseTheMode) {
   EXPECT_TRUE(Form1->Datum->Focused());
   Form1->Datum->SetFocus();
   QTest::keyClick(Form1->Datum->Widget(), Qt::Key_Tab);
-  EXPECT_TRUE(Form1->se0->Focused());
+  EXPECT_TRUE(Form1->Day->Focused());
 }
 
 TEST_F(Keyboard, SpacePressesTheFocusedButton) {
@@ -76,10 +76,10 @@ TEST_F(Keyboard, SpacePressesTheFocusedButton) {
   EXPECT_FALSE(Form1->Timer1->Enabled());
 }
 
-TEST_F(Keyboard, EnterInThePasswordFieldChecksNothing) {
+TEST_F(Keyboard, EnterInThePasswordWindowChecksThePassword) {
   Boot();
   Form3->CPw->Click();
-  TypeInto(Form3->pw, "richtig");
+  TypeInto(Form3->pw, "Geheim");
   Form3->Save->Click();
   Form1->se3->SetValue(30);
   Form1->Start->Click();
@@ -89,10 +89,86 @@ TEST_F(Keyboard, EnterInThePasswordFieldChecksNothing) {
   Form5->pw->SetFocus();
   QTest::keyClicks(Form5->pw->Widget(), "falsch");
   QTest::keyClick(Form5->pw->Widget(), Qt::Key_Return);
-  QTest::keyClick(Form5->pw->Widget(), Qt::Key_Enter);
-  EXPECT_TRUE(platform::testing::MessageBoxes().empty());
+  ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
   EXPECT_TRUE(Form5->Visible());
-  EXPECT_EQ(Form5->pw->Text(), "falsch");
+  QTest::keyClicks(Form5->pw->Widget(), "Geheim");
+  QTest::keyClick(Form5->pw->Widget(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_FALSE(Form5->Visible());
+  EXPECT_FALSE(Form1->Timer1->Enabled());
+}
+
+// Enter is OK wherever the focused control does not take it; in the message it breaks the line,
+// on another button it presses that button.
+TEST_F(Keyboard, EnterInTheSettingsWindowIsOk) {
+  Boot();
+  Form3->Show();
+  QApplication::setActiveWindow(Form3->Widget());
+  Form3->SCnt->SetFocus();
+  Form3->SCnt->SelectAll();
+  QTest::keyClicks(Form3->SCnt->Widget(), "3");
+  QTest::keyClick(Form3->SCnt->Widget(), Qt::Key_Return);
+  EXPECT_FALSE(Form3->Visible());
+  EXPECT_NE(ReadFile(appDir.File("Einstellungen.ini")).find("=3\n"), std::string::npos);
+
+  Form3->Show();
+  Form3->PageControl1->SetActivePage(Form3->TS2);
+  Form3->CMsg->Click();
+  Form3->msg->SetText("");
+  Form3->msg->SetFocus();
+  QTest::keyClicks(Form3->msg->Widget(), "a");
+  QTest::keyClick(Form3->msg->Widget(), Qt::Key_Return);
+  QTest::keyClicks(Form3->msg->Widget(), "b");
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_EQ(Form3->msg->Lines(), (std::vector<std::string>{"a", "b"}));
+
+  // A bad repeat count keeps the window open with its message.
+  Form3->PageControl1->SetActivePage(Form3->TS1);
+  TypeInto(Form3->SCnt, "x");
+  Form3->SCnt->SetFocus();
+  QTest::keyClick(Form3->SCnt->Widget(), Qt::Key_Return);
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_EQ(platform::testing::MessageBoxes().size(), 1u);
+}
+
+// Tab goes round the page (its tab first) and the three buttons, and comes back.
+TEST_F(Keyboard, TabInTheSettingsWindowCyclesThroughPageAndButtons) {
+  Boot();
+  Form3->Show();
+  QApplication::setActiveWindow(Form3->Widget());
+  Form3->PageControl1->SetActivePage(Form3->TS3);
+  Form3->CPw->Click();
+  Form3->OK->SetFocus();
+  // The page's controls before the page control, which holds them.
+  const std::vector<TWinControl*> candidates{Form3->OK,  Form3->Save, Form3->abort,
+                                             Form3->CPw, Form3->pw,   Form3->PageControl1};
+  std::vector<TWinControl*> visited{Focused(candidates)};
+  for (int i = 0; i < 6; ++i) {
+    PressTab();
+    visited.push_back(Focused(candidates));
+  }
+  EXPECT_EQ(visited,
+            (std::vector<TWinControl*>{Form3->OK, Form3->Save, Form3->abort, Form3->PageControl1,
+                                       Form3->CPw, Form3->pw, Form3->OK}));
+}
+
+// In the 12-hour layout Tab stops at the chosen half of the day, which shows the focus; Space
+// switches the half and the focus goes with it.
+TEST_F(Keyboard, TheHalfOfTheDayTakesTheFocusAndShowsIt) {
+  WriteFile(appDir.File("deu.lng"), "[TimeForm]\n#01 =1\n");
+  platform::testing::SetLocalTime(Moment(2027, 6, 1, 9, 15));
+  Boot();
+  QApplication::setActiveWindow(Form1->Widget());
+  Form1->Datum->Click();
+  const QImage unfocused = Form1->am->Widget()->grab().toImage();
+  Form1->Minute->SetFocus();
+  PressTab();
+  ASSERT_TRUE(Form1->am->Focused());
+  EXPECT_NE(Form1->am->Widget()->grab().toImage(), unfocused);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(Form1->Label4->Font()->Color(), clBlack);
+  EXPECT_TRUE(Form1->Label4->Focused());
+  PressTab();
+  EXPECT_TRUE(Form1->Tray->Focused());
 }
 
 TEST_F(Keyboard, MenusOpenWithTheirAccelerators) {

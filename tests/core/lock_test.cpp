@@ -56,7 +56,7 @@ TEST_F(Password, LockFromStartToTheRightPassword) {
     Form5->OK->Click();
   }
   ASSERT_EQ(MessageBoxes().size(), 3u);
-  EXPECT_EQ(MessageBoxes()[0].text, "falsches Passwort!");
+  EXPECT_EQ(MessageBoxes()[0].text, "Falsches Passwort!");
   EXPECT_EQ(MessageBoxes()[0].caption, "Achtung!");
   EXPECT_EQ(MessageBoxes()[0].flags, MB_OK | MB_ICONINFORMATION);
   EXPECT_TRUE(Form5->Visible());
@@ -190,7 +190,7 @@ TEST_F(Password, PasswordSavedInOneRunHoldsInTheNext) {
   Form1->Stop->Click();
   Form5->OK->Click();
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, "falsches Passwort!");
+  EXPECT_EQ(MessageBoxes()[0].text, "Falsches Passwort!");
   TypeInto(Form5->pw, "Geheim");
   Form5->OK->Click();
   EXPECT_TRUE(Form1->se0->Enabled());

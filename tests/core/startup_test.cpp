@@ -180,11 +180,15 @@ TEST_F(Startup, MainWindowLayout) {
   EXPECT_EQ(Form1->Tage->Caption(), "000 :");
   EXPECT_EQ(Form1->SEC->Caption(), " 00");
   EXPECT_EQ(Form1->Tage->Font()->Height(), 32);
-  // Tabbing through the timer settings visits se0 last.
-  const auto tabs = Form1->Teinst->TabList();
-  const std::vector<TWinControl*> expected{
-      Form1->se1,    Form1->se2,    Form1->se3,    Form1->Day,   Form1->Mont, Form1->Year,
-      Form1->Stunde, Form1->Minute, Form1->CntDwn, Form1->Datum, Form1->se0};
+  // Tabbing through the timer settings follows the layout: the span fields from days to seconds,
+  // then the calendar fields (the labels are no tab stops but the half of the day's).
+  std::vector<TWinControl*> tabs;
+  for (TWinControl* control : Form1->Teinst->TabList()) {
+    if (!dynamic_cast<TLabel*>(control)) tabs.push_back(control);
+  }
+  const std::vector<TWinControl*> expected{Form1->CntDwn, Form1->se0,    Form1->se1,   Form1->se2,
+                                           Form1->se3,    Form1->Datum,  Form1->Day,   Form1->Mont,
+                                           Form1->Year,   Form1->Stunde, Form1->Minute};
   EXPECT_EQ(tabs, expected);
   // The menus as laid out.
   ASSERT_EQ(Form1->MainMenu1->Items().size(), 2u);

@@ -1,7 +1,16 @@
 // Language files: the choice of the file, the captions, the text table and the defaults.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QWidget>
 
 #include <cctype>
 #include <filesystem>
@@ -76,7 +85,7 @@ const std::vector<LanguageRow>& LanguageTable() {
       {"Form1", "#17 ", "Updateprüfung abgeschlossen!", false, [] { return TextUpdateDone; }},
       {"Form1", "#18 ", "Fehler beim Herunterladen der update.ini", false,
        [] { return TextDownloadFailed; }},
-      {"Form1", "#18a", "Prüfen sie Ihre Internetverbindung!", false,
+      {"Form1", "#18a", "Prüfen Sie Ihre Internetverbindung!", false,
        [] { return TextCheckConnection; }},
       {"Form1", "#19 ", "keine Updates vorhanden!", false, [] { return TextNoUpdates; }},
       {"Form1", "#21 ", "Versionsinformation", false, [] { return Form1->vinfo->Caption(); }},
@@ -116,16 +125,50 @@ const std::vector<LanguageRow>& LanguageTable() {
       {"Form5", "#01 ", "Prüfen", false, [] { return Form5->OK->Caption(); }},
       {"MBs", "#01 ", "Lern nochmal den Kalender!", false, [] { return TextBadDate; }},
       {"MBs", "#02 ", "Eingabefehler", false, [] { return TextInputError; }},
-      {"MBs", "#03 ", "Zeitmaschienen wurden noch nicht erfunden ;)!", false,
+      {"MBs", "#03 ", "Zeitmaschinen wurden noch nicht erfunden ;)!", false,
        [] { return TextPastMoment; }},
       {"MBs", "#04 ", "Einstellungen.ini konnte nicht erzeugt werden!", false,
        [] { return TextIniNotCreated; }},
       {"MBs", "#05 ", "Fehler", false, [] { return TextError; }},
-      {"MBs", "#06 ", "falsches Passwort!", false, [] { return TextWrongPassword; }},
+      {"MBs", "#06 ", "Falsches Passwort!", false, [] { return TextWrongPassword; }},
       {"MBs", "#07 ", "Achtung!", false, [] { return TextAttention; }},
       {"MBs", "#08 ", "Bitte eine ganze Zahl von 1 bis 99 eingeben.", false,
        [] { return TextBadRepeatCount; }},
       {"TimeForm", "#01 ", "0", true, [] { return Number(TimeFormat); }},
+      // What a screen reader says; the countdown's words make up the display's name.
+      {"Form1", "#04a", "Restzeit", false,
+       [] { return Form1->Timer->Widget()->accessibleDescription().toStdString(); }},
+      {"Form1", "#04b", "Restzeit, linker Balken", false,
+       [] { return Form1->pbl->AccessibleName(); }},
+      {"Form1", "#04c", "Restzeit, rechter Balken", false,
+       [] { return Form1->pbr->AccessibleName(); }},
+      {"Form1", "#06a", "Tag", false, [] { return TextOneDay; }},
+      {"Form1", "#06b", "Tage", false, [] { return TextDays; }},
+      {"Form1", "#07a", "Tag", false, [] { return Form1->Day->AccessibleName(); }},
+      {"Form1", "#07b", "Monat", false, [] { return Form1->Mont->AccessibleName(); }},
+      {"Form1", "#07c", "Jahr", false, [] { return Form1->Year->AccessibleName(); }},
+      {"Form1", "#08a", "Stunde", false, [] { return Form1->Stunde->AccessibleName(); }},
+      {"Form1", "#08b", "Minute", false, [] { return Form1->Minute->AccessibleName(); }},
+      {"Form1", "#09a", "Tageshälfte, Leertaste wechselt", false,
+       [] { return Form1->am->Widget()->accessibleDescription().toStdString(); }},
+      {"Form1", "#11c", "&?", false, [] { return Form1->Datei1->Caption(); }},
+      {"Form1", "#11d", "Update", false, [] { return Form1->updt->Caption(); }},
+      {"Form1", "#11e", "&About", false, [] { return Form1->About1->Caption(); }},
+      {"Form1", "#23a", "Update", false, [] { return Form1->Update1->Caption(); }},
+      {"Form2", "#02 ", "About", false, [] { return Form2->Caption(); }},
+      {"Form2", "#03 ", "Wecker und Countdown-Timer", false,
+       [] { return Form2->StaticText1->Caption(); }},
+      {"Form2", "#04 ", "für den Linux-Desktop", false,
+       [] { return Form2->StaticText2->Caption(); }},
+      {"Form2", "#05 ", "Programm, Symbole und Grafik: das Zumbel-Team", false,
+       [] { return Form2->StaticText3->Caption(); }},
+      {"Form2", "#06 ", "Gebaut mit Qt 6, SDL2_mixer und OpenSSL", false,
+       [] { return Form2->StaticText4->Caption(); }},
+      {"Form3", "#08a", "Aufwachen!!", false, [] { return Form3->msg->Lines().at(0); }},
+      {"Form3", "#09a", "OK", false, [] { return Form3->OK->Caption(); }},
+      {"Form3", "#09b", "Abbrechen", false, [] { return Form3->abort->Caption(); }},
+      {"Form4", "#02 ", "OK", false, [] { return Form4->Button1->Caption(); }},
+      {"Form6", "#01 ", "OK", false, [] { return Form6->Button1->Caption(); }},
   };
   return rows;
 }
@@ -156,6 +199,78 @@ TEST_F(Language, EveryKeyReachesItsTargets) {
   Boot();
   for (const LanguageRow& row : LanguageTable())
     EXPECT_EQ(row.target(), ValueOf(row)) << row.section << " " << row.key;
+}
+
+// Every text the windows show, their tooltips and what a screen reader says of them.
+std::vector<std::string> ShownTexts() {
+  std::vector<std::string> texts;
+  const auto add = [&texts](const QString& text) {
+    if (!text.isEmpty()) texts.push_back(text.toStdString());
+  };
+  for (TForm* form : std::initializer_list<TForm*>{Form1, Form2, Form3, Form4, Form5, Form6}) {
+    QWidget* window = form->Widget();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets.prepend(window);
+    for (QWidget* widget : widgets) {
+      add(widget->windowTitle());
+      add(widget->toolTip());
+      add(widget->accessibleName());
+      add(widget->accessibleDescription());
+      if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text());
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text());
+      if (auto* group = qobject_cast<QGroupBox*>(widget)) add(group->title());
+      if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) add(edit->toPlainText());
+      if (auto* box = qobject_cast<QComboBox*>(widget)) {
+        for (int i = 0; i < box->count(); ++i)
+          add(box->itemText(i));
+      }
+      if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i)
+          add(tabs->tabText(i));
+      }
+      for (const QAction* action : widget->actions()) {
+        add(action->text());
+        if (action->menu()) {
+          for (const QAction* item : action->menu()->actions())
+            add(item->text());
+        }
+      }
+    }
+  }
+  return texts;
+}
+
+// Every text has a row in both language files, and in English no window shows a German one:
+// neither the German file's text nor the program's German default, where the English differs
+// (a word both languages use, such as "Exit", is no German text).
+TEST_F(Language, EnglishShowsNoGermanText) {
+  ShipLanguageFiles();
+  const TIniFile german(appDir.File("deu.lng"));
+  const TIniFile english(appDir.File("engl.lng"));
+  std::set<std::string> germanTexts;
+  std::set<std::string> englishTexts;
+  for (const LanguageRow& row : LanguageTable())
+    englishTexts.insert(Trim(english.ReadString(row.section, row.key, "")));
+  for (const LanguageRow& row : LanguageTable()) {
+    EXPECT_TRUE(german.ValueExists(row.section, row.key)) << "deu.lng " << row.section << row.key;
+    EXPECT_TRUE(english.ValueExists(row.section, row.key)) << "engl.lng " << row.section << row.key;
+    const std::string inEnglish = english.ReadString(row.section, row.key, "");
+    for (const std::string& text :
+         {std::string(row.fallback), german.ReadString(row.section, row.key, "")}) {
+      if (!row.number && text != inEnglish && !englishTexts.count(Trim(text)))
+        germanTexts.insert(Trim(text));
+    }
+  }
+  Boot();
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  for (const std::string& shown : ShownTexts())
+    EXPECT_EQ(germanTexts.count(Trim(shown)), 0u) << shown;
+  // The texts of messages and of the update panel's states.
+  for (const LanguageRow& row : LanguageTable()) {
+    if (row.number) continue;
+    EXPECT_EQ(germanTexts.count(Trim(row.target())), 0u) << row.target();
+  }
 }
 
 TEST_F(Language, EveryKeyMissingGivesItsTargetsTheDefault) {
@@ -193,14 +308,14 @@ TEST_F(Language, WithoutLanguageFilesEveryTextIsTheGermanDefault) {
       {&TextPause, "Pause"},
       {&TextUpdateDone, "Updateprüfung abgeschlossen!"},
       {&TextDownloadFailed, "Fehler beim Herunterladen der update.ini"},
-      {&TextCheckConnection, "Prüfen sie Ihre Internetverbindung!"},
+      {&TextCheckConnection, "Prüfen Sie Ihre Internetverbindung!"},
       {&TextNoUpdates, "keine Updates vorhanden!"},
       {&TextBadDate, "Lern nochmal den Kalender!"},
       {&TextInputError, "Eingabefehler"},
-      {&TextPastMoment, "Zeitmaschienen wurden noch nicht erfunden ;)!"},
+      {&TextPastMoment, "Zeitmaschinen wurden noch nicht erfunden ;)!"},
       {&TextIniNotCreated, "Einstellungen.ini konnte nicht erzeugt werden!"},
       {&TextError, "Fehler"},
-      {&TextWrongPassword, "falsches Passwort!"},
+      {&TextWrongPassword, "Falsches Passwort!"},
       {&TextAttention, "Achtung!"},
   };
   for (const auto& [entry, expected] : table)

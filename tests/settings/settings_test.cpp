@@ -63,6 +63,47 @@ TEST_F(Settings, SaveWithNothingChangedWritesTheElevenKeysInOrder) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
+// The memo wraps long lines and the file keeps three lines as shown: typing that would make a
+// fourth shown line is refused, so that what is saved is what was seen.
+TEST_F(Settings, TheWakeMessageTakesNoMoreThanThreeShownLines) {
+  Boot();
+  Form3->CMsg->Click();
+  Form3->msg->SetText("");
+  QWidget* memo = Form3->msg->Widget();
+  QTest::keyClicks(memo, "Aufwachen es ist Zeit zum Aufstehen");
+  ASSERT_EQ(Form3->msg->Lines().size(), 2u);
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "zwei");
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, " drei");
+  const std::vector<std::string> shown = Form3->msg->Lines();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2], "zwei drei");
+  Form3->Save->Click();
+  const std::string file = ReadFile(SettingsFile());
+  EXPECT_NE(file.find("#12=" + shown[0] + "\n#13=" + shown[1] + "\n#14=zwei drei\n"),
+            std::string::npos)
+      << file;
+}
+
+// Until a message of the user's own is saved, the first line is the language's default and
+// follows a switch of the language; an own message stays as it is.
+TEST_F(Settings, TheDefaultWakeMessageFollowsTheLanguage) {
+  for (const char* name : {"deu.lng", "engl.lng"})
+    std::filesystem::copy_file(std::string(ZUMBEL_RESOURCES) + "/" + name, appDir.File(name));
+  Boot();
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Wake up!!");
+  Form3->cb->SetText("German");
+  Form3->Save->Click();
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Aufwachen!!");
+  Form3->msg->SetLine(0, "Los!");
+  Form3->cb->SetText("Englisch");
+  Form3->Save->Click();
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Los!");
+}
+
 TEST_F(Settings, SaveKeepsOtherContentOfTheFile) {
   WriteFile(SettingsFile(), "; mine\n[Andere]\nx=1\n[Einstellungen]\n#05=1\nextra=yes\n");
   Boot();

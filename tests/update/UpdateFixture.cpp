@@ -75,7 +75,7 @@ void UpdateTest::SetUp() {
   UpdateServer = server.Url();
   TextUpdateDone = "Updateprüfung abgeschlossen!";
   TextDownloadFailed = "Fehler beim Herunterladen der update.ini";
-  TextCheckConnection = "Prüfen sie Ihre Internetverbindung!";
+  TextCheckConnection = "Prüfen Sie Ihre Internetverbindung!";
   TextNoUpdates = "keine Updates vorhanden!";
 }
 

@@ -19,7 +19,7 @@ class UpdateCheck : public UpdateTest {
   void ExpectFailedState() {
     EXPECT_TRUE(Form1->update->Visible());
     EXPECT_EQ(Form1->ud1->Caption(), "Fehler beim Herunterladen der update.ini");
-    EXPECT_EQ(Form1->ud2->Caption(), "Prüfen sie Ihre Internetverbindung!");
+    EXPECT_EQ(Form1->ud2->Caption(), "Prüfen Sie Ihre Internetverbindung!");
     EXPECT_FALSE(Form1->ud3->Visible());
     EXPECT_FALSE(Form1->vinfo->Visible());
     EXPECT_TRUE(Form1->back->Visible());
