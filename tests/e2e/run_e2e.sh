@@ -3,7 +3,8 @@
 # settings file with the wake message and the sound on, the chosen sound file gone; type a
 # 3-second span, click Start, see the countdown change, see the wake message and the desktop
 # notification, find the built-in alarm in the sound output and the error about the missing file; hide the program with the Tray button, bring it back with a click
-# on the icon; end it with Exit.
+# on the icon; end it with Exit. A screen reader's view over AT-SPI (on the private bus) finds
+# the countdown named as one time.
 #   run_e2e.sh BUILD_FOLDER
 source "$(dirname "$0")/desktop.sh"
 build=$1
@@ -26,6 +27,12 @@ start_session_bus
 "$build/tests/notification_server" "$e2e_dir/notifications.log" >"$e2e_dir/notify.log" 2>&1 &
 pids+=($!)
 wait_for "notification service" grep -q ready "$e2e_dir/notify.log"
+# The accessibility bus of the session, and the program speaking on it.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$e2e_dir/atspi.log" 2>&1 &
+pids+=($!)
+wait_for "accessibility bus" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+  org.a11y.Bus.GetAddress
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # SDL writes the output at the pace of real playback; the program ends within seconds.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$e2e_dir/audio.raw"
 start_program "$prefix/bin"
@@ -52,6 +59,8 @@ xdotool key ctrl+a type 3
 click_in_main 88 114                        # Start
 snapshot_display "$e2e_dir/before.png"
 wait_for "the countdown changes" display_changed
+wait_for "the countdown's name over AT-SPI" /usr/bin/python3 "$(dirname "$0")/atspi_find.py" \
+  '^[0-9]+ Tage?, [0-9]+:[0-9]{2}:[0-9]{2}$'
 wait_for "the wake message" xdotool search --onlyvisible --name '^Nachricht$'
 wait_for "the desktop notification" grep -q $'^Zumbel\tAufstehen!\t2\tstop\t1$' "$e2e_dir/notifications.log"
 wait_for "the built-in alarm sound in the output" sound_played
