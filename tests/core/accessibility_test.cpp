@@ -253,9 +253,10 @@ TEST_P(Contrasts, EveryTextIsReadable) {
   QTest::keyClick(Form1->Stunde->Widget(), Qt::Key_P);
   ExpectEveryTextReadable("afternoon");
   const QColor heading = Form1->Head->Widget()->palette().color(QPalette::WindowText);
-  if (!GetParam().dark) {
-    EXPECT_EQ(heading, QColor(0x80, 0, 0));
-  }
+  const QColor window = Form1->Head->Widget()->palette().color(QPalette::Window);
+  EXPECT_EQ(window.lightnessF() < 0.5, GetParam().dark);
+  // Maroon stands out on a light window; on a dark one it is lightened.
+  EXPECT_EQ(heading == QColor(0x80, 0, 0), !GetParam().dark);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Contrasts,
