@@ -25,7 +25,8 @@ constexpr int kFrameMargins = 16;
 
 int TitleBarWidth(const QString& title) {
   const QFontMetrics metrics = TitleMetrics();
-  return metrics.horizontalAdvance(title) + 5 * ButtonSize(metrics) + kFrameMargins;
+  // Two buttons' room more pads the title on both sides, as window managers do.
+  return metrics.horizontalAdvance(title) + 7 * ButtonSize(metrics) + kFrameMargins;
 }
 
 int TitleBarHeight() {
