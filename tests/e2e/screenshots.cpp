@@ -3,9 +3,12 @@
 // files and the settings to start with) on the X display of the environment, and is driven as a
 // user would drive it.
 //
-//   zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX
+//   zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX [dark]
+//
+// With "dark" the desktop's palette is a dark one, as a dark desktop theme gives it.
 #include <QApplication>
 #include <QEventLoop>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -44,6 +47,24 @@ void Save(TForm* form, const std::string& name) {
   if (!shot.save(QString::fromStdString(file))) std::cerr << "cannot write " << file << "\n";
 }
 
+QPalette DarkPalette() {
+  QPalette dark;
+  const QColor window(0x35, 0x35, 0x35);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, window);
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+  dark.setColor(QPalette::HighlightedText, Qt::black);
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, Qt::gray);
+  dark.setColor(QPalette::Disabled, QPalette::Text, Qt::gray);
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::gray);
+  return dark;
+}
+
 void Tick() {
   Form1->Timer1->OnTimer(Form1->Timer1);
 }
@@ -51,11 +72,12 @@ void Tick() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX\n";
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "dark")) {
+    std::cerr << "usage: zumbel_screenshots PROGRAM_FOLDER OUTPUT_FOLDER SUFFIX [dark]\n";
     return 2;
   }
   QApplication app(argc, argv);
+  if (argc == 5) QApplication::setPalette(DarkPalette());
   outFolder = argv[2];
   suffix = argv[3];
   platform::testing::UseRealClock();
