@@ -82,7 +82,8 @@ struct TrayHosts::XEmbed : QAbstractNativeEventFilter {
   explicit XEmbed(std::function<void()> changed) : changed(std::move(changed)) {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return;
+    // Platforms other than xcb may offer the interface without a connection (offscreen does).
+    if (!x11 || !x11->connection()) return;
     connection = x11->connection();
     const int screen = ScreenNumber();
     xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection));

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 #include "core/Unit1.h"
 #include "core/Unit2.h"
 #include "platform/win/Services.h"
@@ -340,6 +342,19 @@ TEST_F(Commands, TheTrayButtonFollowsTheNotificationAreaWhileTheProgramRuns) {
   platform::testing::SetNotificationAreaAvailable(false);
   EXPECT_FALSE(Form1->Tray->Enabled());
   EXPECT_NE(Form1->Tray->Hint().find("Infobereich"), std::string::npos);
+}
+
+// The desktop's own notification area, asked offscreen: neither an X connection nor a session
+// bus is there, so there is no tray.
+TEST_F(Commands, TheDesktopsNotificationAreaIsAskedSafelyWithoutADisplay) {
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  platform::testing::InstallRecordingServices();
+  platform::Services().notifyArea = std::move(platform::RealServices().notifyArea);
+  Boot();
+  // The desktop is asked with the first turn of the event loop.
+  platform::testing::ProcessEvents();
+  platform::testing::ProcessEvents();
+  EXPECT_FALSE(Form1->Tray->Enabled());
 }
 
 TEST_F(Commands, TheTrayMenuGoesToTheDesktopThatDrawsItItself) {
