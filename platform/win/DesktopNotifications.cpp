@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -82,21 +83,24 @@ class NotificationClient : public QObject {
               finished->deleteLater();
               waiting_.erase(number);
               const bool closeNow = closeWhenNamed_.erase(number) != 0;
-              if (!reply.isValid()) return;
-              const uint id = reply.value();
+              const std::optional<uint> id =
+                  reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt;
+              // A click may be heard before the answer that names the notification.
+              const bool clickedEarly = id && earlyClicks_.erase(*id) != 0;
+              // Clicks on numbers that no answer named by now were never ours.
+              if (waiting_.empty()) earlyClicks_.clear();
+              if (!id) return;
               if (closeNow) {
-                earlyClicks_.erase(id);
-                SendClose(id);
+                SendClose(*id);
                 return;
               }
-              // A click may be heard before the answer that names the notification.
-              if (earlyClicks_.erase(id) != 0) {
+              if (clickedEarly) {
                 if (onClick) onClick();
                 return;
               }
-              clicks_[id] = onClick;
-              if (!actions.empty()) actions_[id] = actions;
-              ids_[number] = id;
+              clicks_[*id] = onClick;
+              if (!actions.empty()) actions_[*id] = actions;
+              ids_[number] = *id;
             });
   }
 
@@ -122,7 +126,8 @@ class NotificationClient : public QObject {
     }
     const auto it = clicks_.find(id);
     if (it == clicks_.end()) {
-      if (earlyClicks_.size() < kMostEarlyClicks) earlyClicks_.insert(id);
+      // Only an answer still to come can name it; any other is not one of ours.
+      if (!waiting_.empty() && earlyClicks_.size() < kMostEarlyClicks) earlyClicks_.insert(id);
       return;
     }
     const std::function<void()> onClick = std::move(it->second);

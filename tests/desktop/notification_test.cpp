@@ -2,6 +2,8 @@
 // session bus (the test program runs under dbus-run-session).
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QTest>
 
@@ -53,6 +55,18 @@ class RealNotifications : public Alarm {
   }
 
   std::string Log() const { return ReadFile(log_); }
+
+  // Waits until the service has answered every notification sent so far and the program has
+  // heard the answers: a question on the same connection is answered after them.
+  static void AllAnswered() {
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    ASSERT_EQ(QDBusConnection::sessionBus().call(question, QDBus::Block, 30000).type(),
+              QDBusMessage::ReplyMessage);
+    platform::testing::ProcessEvents();
+  }
 
   void RingNow() {
     Span(0, 0, 0, 1);
@@ -122,6 +136,20 @@ TEST_F(RealNotifications, AServiceWithoutButtonsGetsNone) {
   RingNow();
   ASSERT_TRUE(WaitFor([this] { return !Log().empty(); })) << "no notification";
   EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\n");
+}
+
+TEST_F(RealNotifications, ClicksOnNumbersNeverHandedOutAreDropped) {
+  // The service clicks each next number before it hands out the current one.
+  StartService({QStringLiteral("--click-ahead")});
+  BootWithDesktopNotifications();
+  Form1->Tray->Click();
+  RingNow();
+  AllAnswered();
+  // The next notification gets the number clicked before anyone could see it.
+  RingNow();
+  AllAnswered();
+  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\tstop\t1\nZumbel\tALARM!\t2\tstop\t1\n");
+  EXPECT_FALSE(Form1->Visible());
 }
 
 TEST_F(RealNotifications, WithoutAServiceTheAlarmRingsAllTheSame) {

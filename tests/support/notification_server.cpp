@@ -4,13 +4,14 @@
 // for a notification with buttons a tab, their keys (comma-separated), a tab and its "resident"
 // hint (0 or 1). With --click it then clicks the notification (the "default" action), as a user
 // would; with --invoke KEY it clicks the button of that key. With --no-actions it reports no
-// "actions" capability (it shows no buttons). A notification
+// "actions" capability (it shows no buttons). With --click-ahead it clicks, before it answers, the
+// number the next notification will get, as a hostile service might. A notification
 // withdrawn by its sender (CloseNotification) adds the line "closed", a tab and its number (the
 // first notification is 1), and the service reports it closed as a desktop does. It prints
 // "ready" once it owns the name, and ends after 100 notifications, or when its input is a pipe
 // that closes (so that it never outlives a test process that dies).
 //
-//   notification_server LOG_FILE [--click | --invoke KEY] [--no-actions]
+//   notification_server LOG_FILE [--click | --invoke KEY | --click-ahead] [--no-actions]
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -34,8 +35,11 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
 class NotificationService : public QDBusVirtualObject {
  public:
-  NotificationService(QString logFile, QString invoke, bool actions)
-      : logFile_(std::move(logFile)), invoke_(std::move(invoke)), actions_(actions) {}
+  NotificationService(QString logFile, QString invoke, bool clickAhead, bool actions)
+      : logFile_(std::move(logFile)),
+        invoke_(std::move(invoke)),
+        clickAhead_(clickAhead),
+        actions_(actions) {}
 
   QString introspect(const QString& /*path*/) const override {
     return QStringLiteral(
@@ -91,18 +95,20 @@ class NotificationService : public QDBusVirtualObject {
               QString::number(hints.value(QStringLiteral("resident")).toBool() ? 1 : 0);
     }
     LogLine(line);
+    if (clickAhead_) Invoke(connection, id + 1, QStringLiteral("default"));
     connection.send(message.createReply(id));
-    if (!invoke_.isEmpty()) {
-      QDBusMessage clicked =
-          QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
-      clicked << id << invoke_;
-      connection.send(clicked);
-    }
+    if (!invoke_.isEmpty()) Invoke(connection, id, invoke_);
     if (lastId_ >= kMostNotifications) QCoreApplication::quit();
     return true;
   }
 
  private:
+  static void Invoke(const QDBusConnection& connection, uint id, const QString& key) {
+    QDBusMessage clicked =
+        QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
+    clicked << id << key;
+    connection.send(clicked);
+  }
   void LogLine(const QString& line) const {
     QFile file(logFile_);
     if (!file.open(QIODevice::Append | QIODevice::Text)) return;
@@ -112,6 +118,7 @@ class NotificationService : public QDBusVirtualObject {
 
   QString logFile_;
   QString invoke_;
+  bool clickAhead_;
   bool actions_;
   uint lastId_ = 0;
 };
@@ -122,6 +129,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 2) return 2;
   QString invoke;
+  bool clickAhead = false;
   bool actions = true;
   for (int i = 2; i < argc; ++i) {
     const QByteArray option(argv[i]);
@@ -129,13 +137,15 @@ int main(int argc, char** argv) {
       invoke = QStringLiteral("default");
     } else if (option == "--invoke" && i + 1 < argc) {
       invoke = QString::fromLocal8Bit(argv[++i]);
+    } else if (option == "--click-ahead") {
+      clickAhead = true;
     } else if (option == "--no-actions") {
       actions = false;
     } else {
       return 2;
     }
   }
-  NotificationService service(QString::fromLocal8Bit(argv[1]), invoke, actions);
+  NotificationService service(QString::fromLocal8Bit(argv[1]), invoke, clickAhead, actions);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(kPath, &service) ||
       !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
