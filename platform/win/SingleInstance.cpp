@@ -10,7 +10,6 @@
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
@@ -72,6 +71,36 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
   }
 }
 
+// Whether the path is a folder (not a link to one) that belongs to the user and that nobody else
+// may enter.
+bool PrivateFolder(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// The folder for the socket and its lock: $XDG_RUNTIME_DIR when it is a private folder of the
+// user's, else a folder named after the program in the user's cache folder ($XDG_CACHE_HOME, by
+// default ~/.cache), made private when it is the user's own. Another user can plant neither.
+// Empty when there is no such folder.
+std::string RuntimeFolder(const std::string& name) {
+  const std::string runtime = GetEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] == '/' && PrivateFolder(runtime)) return runtime;
+  std::string cache = GetEnvironmentVariable("XDG_CACHE_HOME");
+  if (cache.empty() || cache[0] != '/') {
+    const std::string home = GetEnvironmentVariable("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    cache = home + "/.cache";
+  }
+  const std::string folder = cache + "/" + name;
+  struct stat info {};
+  if (ForceDirectories(folder) && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::geteuid()) {
+    ::chmod(folder.c_str(), 0700);
+  }
+  return PrivateFolder(folder) ? folder : std::string();
+}
+
 // An exclusive lock on a file beside the socket. The kernel ends it with the descriptor, however
 // the holder ends, so a killed program leaves no stale lock behind.
 class StartLock {
@@ -110,10 +139,14 @@ struct SingleInstance::Server {
 
 SingleInstance::SingleInstance(const std::string& name, std::function<void()> show)
     : show_(std::move(show)) {
-  // Qt checks that the runtime folder belongs to the user and is closed to others, and makes a
-  // private one when $XDG_RUNTIME_DIR is missing.
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  path_ = FromQ(folder + QLatin1Char('/') + ToQ(name) + QLatin1Char('-') + DisplayName());
+  const std::string folder = RuntimeFolder(name);
+  if (folder.empty()) {
+    std::fprintf(stderr,
+                 "%s: no private runtime folder; running without the single-instance check\n",
+                 name.c_str());
+    return;
+  }
+  path_ = folder + "/" + name + "-" + FromQ(DisplayName());
   // Two starts at the same moment: the lock lets one of them look and listen at a time.
   const StartLock lock(path_ + ".lock");
   if (!lock.Take(std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs))) {

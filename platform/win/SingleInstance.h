@@ -7,8 +7,10 @@
 
 namespace platform {
 
-// The first start listens on a local socket in the user's runtime folder ($XDG_RUNTIME_DIR, a
-// folder only the user can enter), named after the program and the display. A later start for
+// The first start listens on a local socket in the user's runtime folder ($XDG_RUNTIME_DIR; when
+// that is missing or open to others, a folder named after the program in the user's cache
+// folder; either one checked to be the user's own and closed to everyone else), named after the
+// program and the display. A later start for
 // the same display hands its wish to be shown to the running program and learns so from
 // AnotherRuns. A socket left behind by a killed program answers no one and is replaced. A start
 // that can neither reach a running program nor listen runs on its own.
@@ -23,7 +25,7 @@ class SingleInstance {
 
   // Whether a running program took the wish: this start should end now.
   bool AnotherRuns() const { return anotherRuns_; }
-  // The socket's path.
+  // The socket's path; empty when there is no private runtime folder.
   const std::string& Path() const { return path_; }
 
  private:

@@ -31,6 +31,14 @@ socket=$(find "$e2e_dir" -maxdepth 1 -type s -name 'zumbel-*')
 start_program "$program"
 kill -0 "$program_pid"
 test -S "$socket"
+# A third start reaches the program that took over, and ends.
+wait_for "icon of the new program in the tray host" tray_icon_centre
+click_in_main 233 289                       # Tray
+wait_for "window hidden by Tray" is_unmapped "$main_window"
+XDG_RUNTIME_DIR="$e2e_dir" QT_QPA_PLATFORM=xcb timeout 10 "$program/zumbel" >"$e2e_dir/third.log" 2>&1 ||
+  { echo "FAIL: the third start did not end by itself with success" >&2; exit 1; }
+wait_for "the new program's window shown by the third start" is_mapped "$main_window"
+kill -0 "$program_pid"
 # A start that finds the start lock held (another start is looking at this moment) waits a
 # bounded time, then runs on its own and says why; it does not hang.
 exec 5>>"$socket.lock"
