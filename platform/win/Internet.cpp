@@ -1,12 +1,7 @@
-// The Internet calls over Qt Network.
+// The Internet calls over the module's own HTTP client.
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -14,16 +9,17 @@
 #include <map>
 #include <memory>
 
+#include "platform/win/HttpClient.h"
 #include "platform/win/Windows.h"
 
 namespace {
 
-// A transfer in which no byte moves for this long is abandoned.
-constexpr int kStallTimeoutMs = 60000;
-// The most the reply holds unread. Once full, Qt stops reading the connection until the caller
-// has taken some, so the transfer runs at the caller's pace and memory stays flat whatever the
-// server sends.
-constexpr qint64 kReadBufferBytes = 65536;
+using platform::http::Transfer;
+
+// The most the request holds of the body that the caller has not taken. Once full, the
+// connection is read no further until the caller has taken some, so the transfer runs at the
+// caller's pace and memory stays flat whatever the server sends.
+constexpr qint64 kUnreadBodyBytes = 65536;
 
 struct InternetObject {
   virtual ~InternetObject() = default;
@@ -31,16 +27,12 @@ struct InternetObject {
 
 struct Session : InternetObject {
   QByteArray agent;
-  std::unique_ptr<QNetworkAccessManager> manager = std::make_unique<QNetworkAccessManager>();
+  bool direct = false;  // no proxy
 };
 
 struct UrlRequest : InternetObject {
-  // Owned by the session's manager as well: it goes when the session is closed first.
-  QPointer<QNetworkReply> reply;
-  qint64 received = 0;
-
-  // Deleting a running reply stops its transfer.
-  ~UrlRequest() override { delete reply.data(); }
+  HINTERNET session = nullptr;
+  std::unique_ptr<Transfer> transfer;
 };
 
 std::map<HINTERNET, std::unique_ptr<InternetObject>>& HandleTable() {
@@ -65,56 +57,44 @@ bool IsWebScheme(const QUrl& url) {
   return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
-// Runs a nested event loop until `ready` holds or the reply has finished. False when the reply
-// went away meanwhile (its session was closed) or the application's quitting ended the loop.
-bool WaitFor(const QPointer<QNetworkReply>& reply,
-             const std::function<bool(const QNetworkReply*)>& ready) {
-  while (reply && !ready(reply) && !reply->isFinished()) {
+// Runs a nested event loop until `ready` holds or the transfer has ended. False when the
+// application's quitting ended the loop.
+bool WaitFor(Transfer& transfer, const std::function<bool(const Transfer&)>& ready) {
+  const auto ended = [&transfer] {
+    return transfer.state() == Transfer::State::Complete ||
+           transfer.state() == Transfer::State::Failed;
+  };
+  while (!ready(transfer) && !ended()) {
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
+    transfer.OnChange([&loop] { loop.quit(); });
     // Once the application quits, every further nested loop returns at once with -1.
-    if (loop.exec() != 0) return false;
+    const int result = loop.exec();
+    transfer.OnChange(nullptr);
+    if (result != 0) return false;
   }
-  return !reply.isNull();
+  return true;
 }
 
-int StatusOf(const QNetworkReply* reply) {
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  return status.isValid() ? status.toInt() : 0;
-}
-
-// The headers of the final answer are in: any status but a redirection that is followed.
-bool FinalHeadersArrived(const QNetworkReply* reply) {
-  const int status = StatusOf(reply);
-  return status != 0 && (status < 300 || status >= 400);
-}
-
-void AddHeaders(QNetworkRequest& request, const char* headers, DWORD length) {
-  if (!headers || length == 0) return;
+QList<QPair<QByteArray, QByteArray>> ParseHeaders(const char* headers, DWORD length) {
+  QList<QPair<QByteArray, QByteArray>> parsed;
+  if (!headers || length == 0) return parsed;
   const QByteArray text = length == static_cast<DWORD>(-1)
                               ? QByteArray(headers)
                               : QByteArray(headers, static_cast<qsizetype>(length));
   for (const QByteArray& line : text.split('\n')) {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) continue;
-    request.setRawHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    parsed.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
   }
+  return parsed;
 }
 
-// Follows a redirect only to http or https, and never from https down to http.
-void GuardRedirects(QNetworkReply* reply) {
-  QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-    const bool downgrade = reply->url().scheme() == QLatin1String("https") &&
-                           target.scheme() != QLatin1String("https");
-    if (IsWebScheme(target) && !downgrade) {
-      emit reply->redirectAllowed();
-    } else {
-      reply->abort();
-    }
-  });
+// A download is redirected only on its host, from http to https at most, never back to http.
+bool MayRedirect(const QUrl& from, const QUrl& to) {
+  const bool sameHost = from.host().compare(to.host(), Qt::CaseInsensitive) == 0;
+  const bool downgrade =
+      from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
+  return IsWebScheme(to) && sameHost && !downgrade;
 }
 
 }  // namespace
@@ -127,11 +107,8 @@ HINTERNET InternetOpenA(const char* agent, DWORD accessType, const char* /*proxy
   }
   auto session = std::make_unique<Session>();
   session->agent = QByteArray(agent ? agent : "");
-  if (accessType == INTERNET_OPEN_TYPE_PRECONFIG) {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-  } else {
-    session->manager->setProxy(QNetworkProxy::NoProxy);
-  }
+  session->direct = accessType == INTERNET_OPEN_TYPE_DIRECT;
+  if (!session->direct) QNetworkProxyFactory::setUseSystemConfiguration(true);
   return AddHandle(std::move(session));
 }
 
@@ -142,26 +119,28 @@ HINTERNET InternetOpenUrlA(HINTERNET internet, const char* url, const char* head
   const QUrl address(QString::fromUtf8(url));
   if (!address.isValid() || !IsWebScheme(address) || address.host().isEmpty()) return nullptr;
 
-  QNetworkRequest request(address);
-  AddHeaders(request, headers, headersLength);
-  request.setHeader(QNetworkRequest::UserAgentHeader, session->agent);
-  if (flags & INTERNET_FLAG_RELOAD) {
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-  }
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setTransferTimeout(kStallTimeoutMs);
+  platform::http::Request request;
+  request.url = address;
+  request.agent = session->agent;
+  request.reload = (flags & INTERNET_FLAG_RELOAD) != 0;
+  request.useProxy = !session->direct;
+  request.headers = ParseHeaders(headers, headersLength);
+  request.mayRedirect = MayRedirect;
+  request.bufferBytes = kUnreadBodyBytes;
 
   auto opened = std::make_unique<UrlRequest>();
-  opened->reply = session->manager->get(request);
-  opened->reply->setReadBufferSize(kReadBufferBytes);
-  GuardRedirects(opened->reply);
-  if (!WaitFor(opened->reply, FinalHeadersArrived)) return nullptr;
+  opened->session = internet;
+  opened->transfer = std::make_unique<Transfer>(std::move(request));
+  Transfer& transfer = *opened->transfer;
+  const auto headArrived = [](const Transfer& t) { return t.state() != Transfer::State::Waiting; };
+  if (!WaitFor(transfer, headArrived) || transfer.state() == Transfer::State::Waiting) {
+    return nullptr;
+  }
+  // The session may have been closed meanwhile.
+  if (!Find<Session>(internet)) return nullptr;
   // A successful answer opens even when its body has broken off meanwhile: the reads report
   // that, so a quick break and a late one look the same.
-  const int status = StatusOf(opened->reply);
+  const int status = transfer.status();
   if (status < 200 || status >= 300) return nullptr;
   return AddHandle(std::move(opened));
 }
@@ -171,23 +150,18 @@ BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD bytesToRead, DWORD* by
   *bytesRead = 0;
   UrlRequest* request = Find<UrlRequest>(file);
   if (!request || (!buffer && bytesToRead > 0)) return FALSE;
-  const auto hasData = [](const QNetworkReply* reply) { return reply->bytesAvailable() > 0; };
-  if (!WaitFor(request->reply, hasData)) return FALSE;
-  QNetworkReply* reply = request->reply;
-  if (reply->bytesAvailable() > 0) {
-    const qint64 wanted = std::min<qint64>(bytesToRead, reply->bytesAvailable());
-    const qint64 got = reply->read(static_cast<char*>(buffer), wanted);
-    if (got < 0) return FALSE;
-    request->received += got;
+  if (!request->transfer) return FALSE;
+  Transfer& transfer = *request->transfer;
+  const auto hasData = [](const Transfer& t) { return t.available() > 0; };
+  if (!WaitFor(transfer, hasData)) return FALSE;
+  if (transfer.available() > 0) {
+    const qint64 got = transfer.read(static_cast<char*>(buffer), bytesToRead);
     *bytesRead = static_cast<DWORD>(got);
     return TRUE;
   }
-  // Finished with nothing left: the clean end, unless the transfer broke off or fell short
-  // of the length the server announced.
-  if (reply->error() != QNetworkReply::NoError) return FALSE;
-  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (length.isValid() && length.toLongLong() != request->received) return FALSE;
-  return TRUE;
+  // Ended with nothing left: the clean end, unless the transfer broke off or fell short of the
+  // length the server announced.
+  return transfer.state() == Transfer::State::Complete ? TRUE : FALSE;
 }
 
 BOOL InternetCloseHandle(HINTERNET handle) {
@@ -197,5 +171,14 @@ BOOL InternetCloseHandle(HINTERNET handle) {
   // Take it out of the table first: closing may run code that looks at the table.
   const std::unique_ptr<InternetObject> closing = std::move(it->second);
   table.erase(it);
+  // The URL handles of a closed session end their transfers; their reads fail.
+  if (dynamic_cast<Session*>(closing.get())) {
+    for (auto& [other, object] : table) {
+      auto* request = dynamic_cast<UrlRequest*>(object.get());
+      if (request && request->session == handle && request->transfer) {
+        request->transfer->abort(QStringLiteral("The session was closed."));
+      }
+    }
+  }
   return TRUE;
 }

@@ -35,7 +35,10 @@ LoadedModule LoadModule() {
   if (!FindFunction(module, "PlatformNetworkFunctions", entry)) {
     return {nullptr, file + ": PlatformNetworkFunctions missing"};
   }
-  return {entry(), ""};
+  const NetworkFunctions* functions = entry();
+  // Its time limits run on the program's clock, the one that counts on while the machine sleeps.
+  functions->useClock(&GetTickCount64);
+  return {functions, ""};
 }
 
 // The module's functions for the Internet calls. When it cannot be loaded they fail as without

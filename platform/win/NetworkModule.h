@@ -1,4 +1,5 @@
-// The network module: the Internet calls and the web browser's page loads over Qt Network, in a
+// The network module: the Internet calls and the web browser's page loads over an HTTP client of
+// its own on Qt Network's sockets, in a
 // shared object of their own beside the program file. The program loads it at the first use,
 // so a run that never goes online never loads Qt Network and the libraries beneath it (TLS,
 // Kerberos and more). The Internet calls of Windows.h forward to it.
@@ -52,6 +53,8 @@ struct NetworkFunctions {
   decltype(&::InternetReadFile) internetReadFile;
   decltype(&::InternetCloseHandle) internetCloseHandle;
   std::unique_ptr<PageLoader> (*newPageLoader)();
+  // The clock on which the module measures its time limits (milliseconds that only move forward).
+  void (*useClock)(ULONGLONG (*milliseconds)());
 };
 
 // The module's functions, loaded with the first call and kept for the run. Null when the module

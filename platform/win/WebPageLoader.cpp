@@ -1,24 +1,25 @@
-// The web browser's fetches over Qt Network; part of the network module (NetworkModule.h).
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
+// The web browser's fetches over the module's HTTP client; part of the network module
+// (NetworkModule.h).
+#include <QObject>
+#include <QTimer>
 
 #include <vector>
 
+#include "platform/win/HttpClient.h"
 #include "platform/win/NetworkModule.h"
 
 namespace platform {
 
 namespace {
 
-// What went wrong with a finished answer; empty when it arrived.
-QString LoadError(const QNetworkReply& reply) {
-  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (status >= 300) {
-    const QString reason = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
+using http::Transfer;
+
+// What went wrong with an ended answer; empty when it arrived.
+QString LoadError(const Transfer& transfer) {
+  if (transfer.state() == Transfer::State::Failed) return transfer.error();
+  if (transfer.status() >= 300) {
+    return QStringLiteral("HTTP %1 %2").arg(transfer.status()).arg(transfer.reason()).trimmed();
   }
-  if (reply.error() != QNetworkReply::NoError) return reply.errorString();
   return {};
 }
 
@@ -28,77 +29,79 @@ class QtPageLoader : public PageLoader {
 
   void Fetch(const QUrl& url, qint64 limit, RedirectPolicy follow,
              std::function<void(const PageAnswer&)> done) override {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = network_.get(request);
-    // Qt stops reading once this much is unread, so no more than the limit is ever held.
-    reply->setReadBufferSize(limit + 1);
-    replies_.emplace_back(reply);
-    const unsigned current = generation_;
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, follow = std::move(follow)](const QUrl& target) {
-                       if (follow(reply->url(), target)) {
-                         emit reply->redirectAllowed();
-                       } else {
-                         reply->abort();
-                       }
-                     });
-    // Past the limit the transfer stops and the answer says why, once. Answers of fetches
-    // abandoned since are dropped.
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(
-        reply, &QNetworkReply::readyRead, reply, [this, reply, limit, done, answered, current] {
-          if (*answered || current != generation_ || reply->bytesAvailable() <= limit) return;
-          *answered = true;
-          PageAnswer answer;
-          answer.url = reply->url();
-          answer.tooLarge = true;
-          answer.error =
-              QStringLiteral("%1 is larger than %2 bytes.").arg(reply->url().toString()).arg(limit);
-          reply->abort();
-          done(answer);
-        });
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply, [this, reply, done, answered, current] {
-          reply->deleteLater();
-          if (*answered || current != generation_) return;
-          *answered = true;
-          PageAnswer answer;
-          answer.url = reply->url();
-          answer.error = LoadError(*reply);
-          if (answer.error.isEmpty()) {
-            answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-            answer.body = reply->readAll();
-          }
-          done(answer);
-        });
+    http::Request request;
+    request.url = url;
+    request.mayRedirect = std::move(follow);
+    // One byte past the limit tells a body over the limit from one that fills it.
+    request.bufferBytes = limit + 1;
+    auto fetch = std::make_unique<Fetching>();
+    fetch->transfer = std::make_unique<Transfer>(std::move(request));
+    Fetching* current = fetch.get();
+    fetch->transfer->OnChange(
+        [this, current, limit, done = std::move(done)] { Changed(*current, limit, done); });
+    fetches_.push_back(std::move(fetch));
   }
 
-  // The replies go with the next turn of the event loop, since this may run inside one of their
-  // signals.
+  // The transfers end at once; the objects go with the next turn of the event loop, since this
+  // may run inside the answer of one of them.
   void Abandon() override {
-    ++generation_;
-    std::vector<QPointer<QNetworkReply>> replies = std::move(replies_);
-    replies_.clear();
-    for (const auto& reply : replies) {
-      if (!reply) continue;
-      reply->abort();
-      reply->deleteLater();
+    for (auto& fetch : fetches_) {
+      fetch->transfer->OnChange(nullptr);
+      fetch->transfer->abort(QStringLiteral("abandoned"));
+      abandoned_.push_back(std::move(fetch));
+    }
+    fetches_.clear();
+    if (!abandoned_.empty()) {
+      QTimer::singleShot(0, &context_, [this] { abandoned_.clear(); });
     }
   }
 
   bool Busy() const override {
-    for (const auto& reply : replies_) {
-      if (reply && !reply->isFinished()) return true;
+    for (const auto& fetch : fetches_) {
+      if (!fetch->answered) return true;
     }
     return false;
   }
 
  private:
-  QNetworkAccessManager network_;
-  std::vector<QPointer<QNetworkReply>> replies_;
-  unsigned generation_ = 0;
+  struct Fetching {
+    std::unique_ptr<Transfer> transfer;
+    bool answered = false;
+  };
+
+  // Past the limit the transfer stops and the answer says why, once; otherwise the answer comes
+  // when the transfer has ended.
+  static void Changed(Fetching& fetch, qint64 limit,
+                      const std::function<void(const PageAnswer&)>& done) {
+    Transfer& transfer = *fetch.transfer;
+    if (fetch.answered) return;
+    PageAnswer answer;
+    answer.url = transfer.url();
+    if (transfer.available() > limit) {
+      fetch.answered = true;
+      answer.tooLarge = true;
+      answer.error =
+          QStringLiteral("%1 is larger than %2 bytes.").arg(transfer.url().toString()).arg(limit);
+      transfer.abort(answer.error);
+      done(answer);
+      return;
+    }
+    if (transfer.state() != Transfer::State::Complete &&
+        transfer.state() != Transfer::State::Failed) {
+      return;
+    }
+    fetch.answered = true;
+    answer.error = LoadError(transfer);
+    if (answer.error.isEmpty()) {
+      answer.contentType = QString::fromLatin1(transfer.header("Content-Type"));
+      answer.body = transfer.readAll();
+    }
+    done(answer);
+  }
+
+  QObject context_;
+  std::vector<std::unique_ptr<Fetching>> fetches_;
+  std::vector<std::unique_ptr<Fetching>> abandoned_;
 };
 
 }  // namespace
