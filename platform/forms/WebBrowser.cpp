@@ -1,17 +1,24 @@
 #include "platform/forms/WebBrowser.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStringDecoder>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/base/SysUtils.h"
 #include "platform/forms/QtBridge.h"
 #include "platform/win/NetworkModule.h"
+#include "platform/win/Windows.h"
 
 namespace {
 
@@ -51,11 +58,11 @@ QString TooLarge(const QUrl& url) {
 // text document from reading a local file of that name on its own.
 class PageView : public QTextBrowser {
  public:
-  using Loader = std::function<QByteArray(const QUrl& url)>;
+  using Loader = std::function<QVariant(int type, const QUrl& url)>;
   PageView(QWidget* parent, Loader loader) : QTextBrowser(parent), loader_(std::move(loader)) {}
 
-  QVariant loadResource(int /*type*/, const QUrl& name) override {
-    return QVariant(loader_(document()->baseUrl().resolved(name)));
+  QVariant loadResource(int type, const QUrl& name) override {
+    return loader_(type, document()->baseUrl().resolved(name));
   }
 
  private:
@@ -66,6 +73,22 @@ class PageView : public QTextBrowser {
 constexpr qint64 kLimit = 1024 * 1024;
 // The most resources one page may load.
 constexpr std::size_t kMaxResources = 64;
+// The page with everything it names must have arrived within this time, on the clock that
+// counts on while the machine sleeps; else the error page is shown.
+constexpr ULONGLONG kPageLoadLimitMs = 60 * 1000;
+// How often that is looked at while a page loads.
+constexpr int kPageWatchIntervalMs = 1000;
+// A picture is decoded only up to this width and height, and the pictures of one page only up to
+// this many bytes decoded in all (four a pixel); the others stay empty.
+constexpr int kMaxPictureSide = 4096;
+constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+
+// The bytes a picture of the size takes decoded; nothing when it has no valid size.
+std::optional<qint64> DecodedBytes(const QSize& size) {
+  if (!size.isValid() || size.isEmpty()) return std::nullopt;
+  if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) return std::nullopt;
+  return qint64{size.width()} * size.height() * 4;
+}
 
 }  // namespace
 
@@ -77,12 +100,18 @@ struct TWebBrowser::Impl {
   std::unique_ptr<platform::PageLoader> loader;
   // The address navigated to: its host is the only one resources come from.
   QUrl origin;
-  QString page;  // the page shown, laid out again when a resource arrives
-  std::map<QUrl, QByteArray> resources;
+  QString page;  // the page shown, laid out again when its resources have arrived
+  // What has arrived: pictures decoded within the limits, style sheets as they came.
+  std::map<QUrl, QVariant> resources;
   std::set<QUrl> requested;
+  std::size_t answered = 0;  // requested resources that have arrived or failed
+  qint64 pictureBytes = 0;   // decoded bytes of the pictures kept
   std::vector<std::string> loaded;
+  ULONGLONG started = 0;  // of the page load
+  QTimer watch;           // looks at the time limit while the page loads
 
   void Abandon() {
+    watch.stop();
     if (loader) loader->Abandon();
   }
 
@@ -98,8 +127,19 @@ struct TWebBrowser::Impl {
     return IsWebAddress(to) && SameHost(to, origin) && !downgrade;
   }
 
+  void CheckTime() {
+    if (!loader || !loader->Busy()) {
+      watch.stop();
+      return;
+    }
+    if (GetTickCount64() - started <= kPageLoadLimitMs) return;
+    Fail(QStringLiteral("%1 did not load within %2 seconds.")
+             .arg(origin.toString())
+             .arg(kPageLoadLimitMs / 1000));
+  }
+
   // Starts a GET that calls `done` with the answer that arrived; an answer past the limit shows
-  // the error page instead.
+  // the error page instead, and so does a failed page.
   void Fetch(const QUrl& url, bool isPage, std::function<void(const platform::PageAnswer&)> done) {
     loader->Fetch(
         url, kLimit, [this](const QUrl& from, const QUrl& to) { return MayFollow(from, to); },
@@ -108,8 +148,8 @@ struct TWebBrowser::Impl {
             Fail(TooLarge(answer.url));
             return;
           }
-          if (!answer.error.isEmpty()) {
-            if (isPage) Fail(answer.error);
+          if (!answer.error.isEmpty() && isPage) {
+            Fail(answer.error);
             return;
           }
           done(answer);
@@ -128,29 +168,59 @@ struct TWebBrowser::Impl {
     view->document()->size();
   }
 
-  // What the page gets for a resource: its bytes once they are here. The first request of an
-  // http or https address on the page's host starts fetching it; nothing else is ever fetched.
-  QByteArray Resource(const QUrl& url) {
+  // A picture within the limits, decoded; empty for any other. Its size is read from its header
+  // before anything is decoded. (Empty, not null: a null answer makes the text document look for
+  // a local file of that name.)
+  QVariant Picture(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const std::optional<qint64> decoded = DecodedBytes(size);
+    if (!decoded || pictureBytes + *decoded > kMaxPictureBytes) return QByteArray();
+    const QImage picture = reader.read();
+    if (picture.isNull() || picture.size() != size) return QByteArray();
+    pictureBytes += *decoded;
+    // Made ready for the screen once: the page takes it as it is at every layout.
+    return QPixmap::fromImage(picture);
+  }
+
+  // A resource has arrived or failed. The page is laid out again once every resource asked for
+  // has answered, so that it takes them all in one pass.
+  void ResourceAnswered(int type, const QUrl& url, const platform::PageAnswer& answer) {
+    ++answered;
+    if (answer.error.isEmpty()) {
+      resources[url] =
+          type == QTextDocument::ImageResource ? Picture(answer.body) : QVariant(answer.body);
+      loaded.push_back(platform::FromQ(url.toString()));
+    }
+    if (answered == requested.size()) Show();
+  }
+
+  // What the page gets for a resource: what has arrived of it. The first request of an http or
+  // https address on the page's host starts fetching it; nothing else is ever fetched.
+  QVariant Resource(int type, const QUrl& url) {
     const auto found = resources.find(url);
     if (found != resources.end()) return found->second;
     const bool allowed =
         loader && IsWebAddress(url) && SameHost(url, origin) && requested.size() < kMaxResources;
-    if (!allowed || !requested.insert(url).second) return {};
-    Fetch(url, false, [this, url](const platform::PageAnswer& answer) {
-      resources[url] = answer.body;
-      loaded.push_back(platform::FromQ(url.toString()));
-      // Laid out again, the page takes what has arrived.
-      Show();
+    if (!allowed || !requested.insert(url).second) return QByteArray();
+    Fetch(url, false, [this, type, url](const platform::PageAnswer& answer) {
+      ResourceAnswered(type, url, answer);
     });
-    return {};
+    return QByteArray();
   }
 };
 
 TWebBrowser::TWebBrowser(TComponent* owner) : TWinControl(owner), impl_(std::make_unique<Impl>()) {
   auto* parent = dynamic_cast<TWinControl*>(owner);
   impl_->control = this;
-  impl_->view = new PageView(parent ? parent->ClientWidget() : nullptr,
-                             [this](const QUrl& url) { return impl_->Resource(url); });
+  impl_->view =
+      new PageView(parent ? parent->ClientWidget() : nullptr,
+                   [this](int type, const QUrl& url) { return impl_->Resource(type, url); });
+  impl_->watch.setInterval(kPageWatchIntervalMs);
+  QObject::connect(&impl_->watch, &QTimer::timeout, impl_->view, [this] { impl_->CheckTime(); });
   impl_->view->setOpenLinks(false);
   AttachWidget(impl_->view);
 }
@@ -177,6 +247,8 @@ void TWebBrowser::Navigate(const std::string& url) {
   d.Abandon();
   d.resources.clear();
   d.requested.clear();
+  d.answered = 0;
+  d.pictureBytes = 0;
   d.loaded.clear();
   d.page.clear();
   location_ = url;
@@ -194,6 +266,8 @@ void TWebBrowser::Navigate(const std::string& url) {
     }
     d.loader = network->newPageLoader();
   }
+  d.started = GetTickCount64();
+  d.watch.start();
   d.Fetch(d.origin, true, [&d](const platform::PageAnswer& answer) { d.PageArrived(answer); });
 }
 

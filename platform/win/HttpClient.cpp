@@ -145,6 +145,7 @@ struct Transfer::Impl {
   QByteArray pending;   // bytes of the connection not parsed yet
 
   Phase phase = Phase::Head;
+  bool finalHead = false;  // the head of the final answer is in
   qint64 headBytes = 0;
   bool statusLineRead = false;
   int status = 0;
@@ -452,6 +453,7 @@ struct Transfer::Impl {
 
   // How the body is framed: no body, a length, chunks or up to the end of the connection.
   Step BeginBody() {
+    finalHead = true;
     state = State::Body;
     lastProgress = clock();
     Notify();
@@ -607,11 +609,11 @@ Transfer::State Transfer::state() const {
 }
 
 int Transfer::status() const {
-  return impl_->state == State::Waiting ? 0 : impl_->status;
+  return impl_->finalHead ? impl_->status : 0;
 }
 
 QString Transfer::reason() const {
-  return impl_->state == State::Waiting ? QString() : impl_->reason;
+  return impl_->finalHead ? impl_->reason : QString();
 }
 
 QUrl Transfer::url() const {
@@ -619,7 +621,7 @@ QUrl Transfer::url() const {
 }
 
 QByteArray Transfer::header(const QByteArray& name) const {
-  return impl_->state == State::Waiting ? QByteArray() : impl_->Header(name.toLower());
+  return impl_->finalHead ? impl_->Header(name.toLower()) : QByteArray();
 }
 
 QString Transfer::error() const {

@@ -7,6 +7,8 @@
 #include "platform/win/Windows.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PrintCase.h"
+#include "tests/support/TlsServer.h"
+#include "tests/support/TlsTrust.h"
 
 namespace {
 
@@ -182,6 +184,141 @@ TEST(Internet, ClosingTheSessionFirstEndsTheTransfer) {
   EXPECT_EQ(InternetReadFile(file, buffer, count, &count), FALSE);
   EXPECT_EQ(InternetCloseHandle(file), TRUE);
   EXPECT_EQ(InternetCloseHandle(file), FALSE);
+}
+
+// A hostile server's answers, byte for byte: each either arrives whole or fails; a wrong or
+// empty body never ends cleanly.
+struct FramingCase {
+  const char* name;
+  std::string answer;
+  const char* body;  // nullptr: the transfer must fail
+};
+
+void PrintTo(const FramingCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.answer, c.body);
+}
+
+const std::string kOk = "HTTP/1.1 200 OK\r\n";
+
+const FramingCase kFramings[] = {
+    {"one_length", kOk + "Content-Length: 5\r\n\r\nhello", "hello"},
+    {"same_length_twice", kOk + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+    {"same_length_listed_twice", kOk + "Content-Length: 5, 5\r\n\r\nhello", "hello"},
+    {"two_different_lengths", kOk + "Content-Length: 5\r\nContent-Length: 9\r\n\r\nhello world",
+     nullptr},
+    {"two_different_lengths_listed", kOk + "Content-Length: 9, 5\r\n\r\nhello world", nullptr},
+    {"negative_length", kOk + "Content-Length: -5\r\n\r\nhello", nullptr},
+    {"length_no_number", kOk + "Content-Length: five\r\n\r\nhello", nullptr},
+    {"length_of_20_digits", kOk + "Content-Length: 18446744073709551621\r\n\r\nhello", nullptr},
+    {"no_length", kOk + "\r\nuntil the end", "until the end"},
+    {"chunked",
+     kOk + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n",
+     "hello world"},
+    {"chunked_with_trailer",
+     kOk + "Transfer-Encoding: chunked\r\n\r\na\r\n0123456789\r\n0\r\nX-Sum: 1\r\n\r\n",
+     "0123456789"},
+    {"chunked_beats_a_length",
+     kOk + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+     "hello"},
+    {"negative_chunk_size", kOk + "Transfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n",
+     nullptr},
+    {"chunk_size_of_20_hex_digits",
+     kOk + "Transfer-Encoding: chunked\r\n\r\n10000000000000000005\r\nhello\r\n0\r\n\r\n", nullptr},
+    {"chunk_size_with_0x", kOk + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n",
+     nullptr},
+    {"chunk_size_missing", kOk + "Transfer-Encoding: chunked\r\n\r\n\r\nhello\r\n0\r\n\r\n",
+     nullptr},
+    {"chunk_longer_than_its_size",
+     kOk + "Transfer-Encoding: chunked\r\n\r\n3\r\nhello\r\n0\r\n\r\n", nullptr},
+    {"last_chunk_missing", kOk + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", nullptr},
+    {"other_transfer_coding",
+     kOk + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", nullptr},
+    {"no_http_answer", "SSH-2.0-OpenSSH\r\n\r\n", nullptr},
+    {"interim_answer_first", "HTTP/1.1 100 Continue\r\n\r\n" + kOk + "Content-Length: 2\r\n\r\nok",
+     "ok"},
+};
+
+class InternetFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(InternetFraming, BodyArrivesWholeOrTheTransferFails) {
+  HttpServer server;
+  server.Route("/x", HttpResponse::Raw(GetParam().answer));
+  const Fetched got = Fetch(server.Url("/x"));
+  if (GetParam().body) {
+    EXPECT_TRUE(got.endedCleanly);
+    EXPECT_EQ(got.body, GetParam().body);
+    return;
+  }
+  EXPECT_FALSE(got.endedCleanly) << "body: " << got.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InternetFraming, ::testing::ValuesIn(kFramings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Headers of the given total size, in lines of about 1000 bytes.
+std::string Headers(std::size_t total) {
+  std::string headers;
+  for (int i = 0; headers.size() < total; ++i) {
+    headers += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+  }
+  return headers;
+}
+
+TEST(Internet, HeadersOfAnAnswerHaveASizeLimit) {
+  HttpServer server;
+  server.Route("/within",
+               HttpResponse::Raw(kOk + Headers(60 * 1024) + "Content-Length: 2\r\n\r\nok"));
+  server.Route("/beyond",
+               HttpResponse::Raw(kOk + Headers(70 * 1024) + "Content-Length: 2\r\n\r\nok"));
+  EXPECT_EQ(Fetch(server.Url("/within")).body, "ok");
+  EXPECT_FALSE(Fetch(server.Url("/beyond")).opened);
+}
+
+// A plain server and a TLS server on the same host (127.0.0.1), the TLS one trusted by Qt.
+class InternetRedirect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TrustInQt(certificate);
+    plain.Route("/target", HttpResponse(200, "plain target"));
+    secure.Route("/target", HttpResponse(200, "secure target"));
+  }
+  TlsCertificate certificate;
+  HttpServer plain;
+  HttpServer secure{TlsTransport(certificate)};
+};
+
+TEST_F(InternetRedirect, HttpsItselfWorks) {
+  const Fetched got = Fetch(secure.Url("/target"));
+  EXPECT_TRUE(got.endedCleanly);
+  EXPECT_EQ(got.body, "secure target");
+}
+
+TEST_F(InternetRedirect, StaysOnTheHostAndMayGoFromHttpToHttps) {
+  plain.Route("/to-https", HttpResponse(302, "").With("Location", secure.Url("/target")));
+  secure.Route("/on-host", HttpResponse(302, "").With("Location", "/target"));
+  EXPECT_EQ(Fetch(plain.Url("/to-https")).body, "secure target");
+  EXPECT_EQ(Fetch(secure.Url("/on-host")).body, "secure target");
+}
+
+TEST_F(InternetRedirect, FromHttpsToHttpIsRefused) {
+  secure.Route("/to-http", HttpResponse(302, "").With("Location", plain.Url("/target")));
+  EXPECT_FALSE(Fetch(secure.Url("/to-http")).opened);
+  EXPECT_TRUE(plain.Requests().empty());
+}
+
+TEST_F(InternetRedirect, ToAnotherHostIsRefused) {
+  const std::string otherHost = "http://localhost:" + std::to_string(plain.Port()) + "/target";
+  plain.Route("/elsewhere", HttpResponse(302, "").With("Location", otherHost));
+  EXPECT_FALSE(Fetch(plain.Url("/elsewhere")).opened);
+  EXPECT_EQ(plain.Targets(), std::vector<std::string>{"/elsewhere"});
+}
+
+TEST_F(InternetRedirect, UntrustedCertificateIsRefused) {
+  const TlsCertificate stranger;
+  HttpServer other(TlsTransport(stranger));
+  other.Route("/target", HttpResponse(200, "stranger"));
+  EXPECT_FALSE(Fetch(other.Url("/target")).opened);
+  EXPECT_TRUE(other.Requests().empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,12 +50,13 @@ const char* Reason(int status) {
   }
 }
 
-bool SendAll(int fd, const char* data, std::size_t size) {
+bool SendAll(HttpConnection& connection, const char* data, std::size_t size, std::uint64_t& sent) {
   while (size > 0) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+    const ssize_t n = connection.Send(data, size);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
+    sent += static_cast<std::uint64_t>(n);
   }
   return true;
 }
@@ -64,12 +67,11 @@ bool WaitReadable(int fd, int timeoutMs) {
 }
 
 // The request head up to its blank line; empty when the client sent none in time.
-std::string ReadHead(int fd) {
+std::string ReadHead(HttpConnection& connection) {
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    if (!WaitReadable(fd, kClientTimeoutMs)) return {};
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t n = connection.Receive(buffer, sizeof buffer);
     if (n <= 0) return {};
     head.append(buffer, static_cast<std::size_t>(n));
   }
@@ -92,13 +94,13 @@ HttpRequest ParseHead(const std::string& head) {
 }
 
 // Sends `size` bytes of a repeating pattern.
-bool SendGenerated(int fd, std::uint64_t size) {
+bool SendGenerated(HttpConnection& connection, std::uint64_t size, std::uint64_t& sent) {
   char block[65536];
   for (std::size_t i = 0; i < sizeof block; ++i)
     block[i] = static_cast<char>(i % 251);
   while (size > 0) {
     const std::size_t part = size < sizeof block ? static_cast<std::size_t>(size) : sizeof block;
-    if (!SendAll(fd, block, part)) return false;
+    if (!SendAll(connection, block, part, sent)) return false;
     size -= part;
   }
   return true;
@@ -120,13 +122,40 @@ std::string ResponseHead(const HttpResponse& response) {
   return head + "\r\n";
 }
 
-// Lets the client read everything and close its end before the socket goes.
-void CloseGently(int fd) {
-  ::shutdown(fd, SHUT_WR);
-  char buffer[4096];
-  while (WaitReadable(fd, kClientTimeoutMs) && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+// A plain connection; the socket has its time limits set.
+class PlainConnection : public HttpConnection {
+ public:
+  explicit PlainConnection(int fd) : fd_(fd) {}
+  ~PlainConnection() override { ::close(fd_); }
+  ssize_t Receive(char* data, std::size_t size) override { return ::recv(fd_, data, size, 0); }
+  ssize_t Send(const char* data, std::size_t size) override {
+    return ::send(fd_, data, size, MSG_NOSIGNAL);
   }
-  ::close(fd);
+  // Lets the client read everything and close its end before the socket goes.
+  void Close() override {
+    ::shutdown(fd_, SHUT_WR);
+    char buffer[4096];
+    while (WaitReadable(fd_, kClientTimeoutMs) && ::recv(fd_, buffer, sizeof buffer, 0) > 0) {
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PlainTransport : public HttpTransport {
+ public:
+  const char* Scheme() const override { return "http"; }
+  std::unique_ptr<HttpConnection> Accept(int socket) override {
+    return std::make_unique<PlainConnection>(socket);
+  }
+};
+
+// How long a connection may keep the server waiting for a read or a write.
+void SetTimeLimits(int fd) {
+  const timeval limit{kClientTimeoutMs / 1000, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
 }  // namespace
@@ -149,6 +178,21 @@ HttpResponse HttpResponse::Generated(std::uint64_t bytes) {
   return response;
 }
 
+HttpResponse HttpResponse::Raw(std::string bytes) {
+  HttpResponse response;
+  response.raw = true;
+  response.body = std::move(bytes);
+  return response;
+}
+
+HttpResponse HttpResponse::Endless(std::string piece, std::uint64_t limit, int pauseMs) const {
+  HttpResponse copy = *this;
+  copy.repeat = std::move(piece);
+  copy.repeatLimit = limit;
+  copy.repeatPauseMs = pauseMs;
+  return copy;
+}
+
 HttpResponse HttpResponse::Cut() const {
   HttpResponse copy = *this;
   copy.cut = true;
@@ -160,7 +204,10 @@ std::string HttpRequest::Header(const std::string& name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-HttpServer::HttpServer() {
+HttpServer::HttpServer() : HttpServer(std::make_shared<PlainTransport>()) {}
+
+HttpServer::HttpServer(std::shared_ptr<HttpTransport> transport)
+    : transport_(std::move(transport)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0 || ::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
@@ -193,7 +240,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(transport_->Scheme()) + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 void HttpServer::Route(const std::string& target, HttpResponse response) {
@@ -213,6 +260,17 @@ std::vector<std::string> HttpServer::Targets() const {
   return targets;
 }
 
+std::vector<HttpAnswer> HttpServer::Answers() const {
+  std::lock_guard lock(mutex_);
+  return answers_;
+}
+
+bool HttpServer::WaitForAnswers(std::size_t count, int ms) const {
+  std::unique_lock lock(mutex_);
+  return answered_.wait_for(lock, std::chrono::milliseconds(ms),
+                            [this, count] { return answers_.size() >= count; });
+}
+
 HttpResponse HttpServer::Lookup(const std::string& target) const {
   std::lock_guard lock(mutex_);
   const auto it = routes_.find(target);
@@ -230,6 +288,11 @@ bool HttpServer::Pause(int ms) {
 }
 
 void HttpServer::Serve() {
+  // A client that hangs up makes a write fail, not end the test program.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
     pollfd entries[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     if (::poll(entries, 2, -1) < 0) continue;
@@ -240,27 +303,41 @@ void HttpServer::Serve() {
 }
 
 void HttpServer::Answer(int client) {
-  const std::string head = ReadHead(client);
-  if (head.empty()) {
-    ::close(client);
-    return;
-  }
+  SetTimeLimits(client);
+  const std::unique_ptr<HttpConnection> connection = transport_->Accept(client);
+  if (!connection) return;
+  const std::string head = ReadHead(*connection);
+  if (head.empty()) return;
   const HttpRequest request = ParseHead(head);
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
   }
   const HttpResponse response = Lookup(request.target);
-  const std::string responseHead = ResponseHead(response);
-  const bool sent = SendAll(client, responseHead.data(), responseHead.size()) &&
-                    (response.delayMs == 0 || Pause(response.delayMs)) &&
-                    SendAll(client, response.body.data(), response.body.size()) &&
-                    SendGenerated(client, response.generated);
-  if (!sent || response.cut) {
-    ::close(client);
-    return;
+  HttpAnswer answer = Send(*connection, response);
+  answer.target = request.target;
+  if (!answer.clientHungUp && !response.cut) connection->Close();
+  {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(answer);
   }
-  CloseGently(client);
+  answered_.notify_all();
+}
+
+HttpAnswer HttpServer::Send(HttpConnection& connection, const HttpResponse& response) {
+  HttpAnswer answer;
+  std::uint64_t& sent = answer.bytesSent;
+  const std::string head = response.raw ? std::string() : ResponseHead(response);
+  bool complete = SendAll(connection, head.data(), head.size(), sent) &&
+                  (response.delayMs == 0 || Pause(response.delayMs)) &&
+                  SendAll(connection, response.body.data(), response.body.size(), sent) &&
+                  SendGenerated(connection, response.generated, sent);
+  while (complete && !response.repeat.empty() && sent < response.repeatLimit) {
+    complete = (response.repeatPauseMs == 0 || Pause(response.repeatPauseMs)) &&
+               SendAll(connection, response.repeat.data(), response.repeat.size(), sent);
+  }
+  answer.clientHungUp = !complete;
+  return answer;
 }
 
 std::string UnreachableUrl(const std::string& path) {

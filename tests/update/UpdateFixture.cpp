@@ -147,8 +147,8 @@ EveryTurn::~EveryTurn() {
   DeallocateHWnd(window_);
 }
 
-void WaitForPage(const TWebBrowser& browser) {
-  const QDeadlineTimer limit(10000);
+void WaitForPage(const TWebBrowser& browser, int limitMs) {
+  const QDeadlineTimer limit(limitMs);
   while (browser.Busy() && !limit.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   }

@@ -97,6 +97,6 @@ class EveryTurn {
   int turns_ = 0;
 };
 
-// Runs the event loop until the browser has its page (at most ten seconds).
+// Runs the event loop until the browser has its page (at most ten seconds unless given).
 class TWebBrowser;
-void WaitForPage(const TWebBrowser& browser);
+void WaitForPage(const TWebBrowser& browser, int limitMs = 10000);

@@ -7,6 +7,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -123,6 +124,61 @@ TEST_P(DownloadErrorStatus, FailsAndNeverStoresTheErrorPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DownloadErrorStatus, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HostileCase {
+  const char* name;
+  std::function<HttpResponse(const HttpServer& server)> answer;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  PrintCase(os, c.name);
+}
+
+const std::string kOk = "HTTP/1.1 200 OK\r\n";
+
+const HostileCase kHostile[] = {
+    {"two_different_lengths",
+     [](auto&) {
+       return HttpResponse::Raw(kOk + "Content-Length: 0\r\nContent-Length: 4\r\n\r\nevil");
+     }},
+    {"negative_chunk_size",
+     [](auto&) {
+       return HttpResponse::Raw(kOk + "Transfer-Encoding: chunked\r\n\r\n-5\r\nevil!\r\n0\r\n\r\n");
+     }},
+    {"chunk_size_of_20_hex_digits",
+     [](auto&) {
+       return HttpResponse::Raw(kOk +
+                                "Transfer-Encoding: chunked\r\n\r\n10000000000000000004\r\nevil\r\n"
+                                "0\r\n\r\n");
+     }},
+    {"headers_over_64_kb",
+     [](auto&) {
+       std::string headers;
+       for (int i = 0; i < 70; ++i)
+         headers += "X-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+       return HttpResponse::Raw(kOk + headers + "Content-Length: 4\r\n\r\nevil");
+     }},
+    {"redirect_to_another_host",
+     [](const HttpServer& server) {
+       return HttpResponse(302, "").With(
+           "Location", "http://localhost:" + std::to_string(server.Port()) + "/evil");
+     }},
+};
+
+class DownloadFromHostileServer : public UpdateTest,
+                                  public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(DownloadFromHostileServer, FailsAndKeepsTheOldFile) {
+  server.Route("/x", GetParam().answer(server));
+  server.Route("/evil", HttpResponse(200, "evil"));
+  const std::string file = appDir.File("target.bin");
+  WriteFile(file, "old content");
+  ExpectFailureKeeps(appDir, file, DownloadFile(server.Url("/x"), file));
+  EXPECT_EQ(server.Targets(), std::vector<std::string>{"/x"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadFromHostileServer, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Download, CutConnectionFailsAndKeepsTheOldFile) {

@@ -12,6 +12,8 @@
 #include "platform/forms/WebBrowser.h"
 #include "settings/Unit3.h"
 #include "tests/support/PrintCase.h"
+#include "tests/support/TlsServer.h"
+#include "tests/support/TlsTrust.h"
 #include "tests/update/UpdateFixture.h"
 #include "update/Download.h"
 #include "update/Unit6.h"
@@ -120,6 +122,18 @@ std::string Png(int width, int height) {
   return bytes.toStdString();
 }
 
+// A black and white PNG picture of the size: small on the wire and in memory however large it is,
+// and large once decoded for the screen.
+std::string BlackAndWhitePng(int width, int height) {
+  QImage image(width, height, QImage::Format_Mono);
+  image.fill(0);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
 class VersionNotesResources : public VersionNotes {
  protected:
   // The size of the picture the page has for the address; empty when it has none.
@@ -127,7 +141,9 @@ class VersionNotesResources : public VersionNotes {
     auto* view = Form6->GroupBox1->ClientWidget()->findChild<QTextBrowser*>();
     const QVariant picture = view->document()->resource(QTextDocument::ImageResource,
                                                         QUrl(QString::fromStdString(address)));
-    return picture.userType() == QMetaType::QPixmap ? picture.value<QPixmap>().size() : QSize();
+    if (picture.userType() == QMetaType::QPixmap) return picture.value<QPixmap>().size();
+    if (picture.userType() == QMetaType::QImage) return picture.value<QImage>().size();
+    return QSize();
   }
   void ShowPage(const std::string& html) {
     Serve("update_de.html", HttpResponse(200, html).With("Content-Type", "text/html"));
@@ -245,6 +261,101 @@ TEST_F(VersionNotes, RedirectOnTheHostIsFollowed) {
   Form1->vinfo->Click();
   WaitForPage(*Browser());
   EXPECT_EQ(Browser()->PlainText(), "New in version 1.09");
+}
+
+struct PictureCase {
+  const char* name;
+  int width;
+  int height;
+  bool shown;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.width, c.height, c.shown);
+}
+
+const PictureCase kPictures[] = {
+    {"small", 30, 20, true},
+    {"largest_square", 4096, 4096, true},
+    {"wider_than_4096", 4097, 16, false},
+    {"taller_than_4096", 16, 4097, false},
+    {"huge", 5600, 5600, false},
+};
+
+class VersionNotesPicture : public VersionNotesResources,
+                            public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(VersionNotesPicture, IsShownOnlyWithinTheDecodedSizeLimit) {
+  const PictureCase& c = GetParam();
+  server.Route("/orvazumbel/p.png", HttpResponse(200, BlackAndWhitePng(c.width, c.height)));
+  ShowPage("<html><body><p>Neu</p><img src=\"p.png\"></body></html>");
+  EXPECT_EQ(PictureSize(server.Url("/orvazumbel/p.png")),
+            c.shown ? QSize(c.width, c.height) : QSize());
+  EXPECT_EQ(Browser()->PlainText().substr(0, 3), "Neu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionNotesPicture, ::testing::ValuesIn(kPictures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VersionNotesResources, PicturesOfAPageAreDecodedUpTo64MbInAll) {
+  // Each 4096 x 2048 picture takes 32 MB decoded: two fit.
+  std::string html = "<html><body><p>Neu</p>";
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "/orvazumbel/p" + std::to_string(i) + ".png";
+    server.Route(name, HttpResponse(200, BlackAndWhitePng(4096, 2048)));
+    html += "<img src=\"" + name + "\">";
+  }
+  ShowPage(html + "</body></html>");
+  int shown = 0;
+  for (int i = 0; i < 3; ++i) {
+    shown += PictureSize(server.Url("/orvazumbel/p" + std::to_string(i) + ".png")).isValid();
+  }
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(VersionNotesResources, PageIsLaidOutOnceMoreWhenAllItsPicturesHaveArrived) {
+  std::string html = "<html><body><p>Neu</p>";
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "/orvazumbel/p" + std::to_string(i) + ".png";
+    server.Route(name, HttpResponse(200, Png(10 + i, 10)));
+    html += "<img src=\"" + name + "\">";
+  }
+  Serve("update_de.html",
+        HttpResponse(200, html + "</body></html>").With("Content-Type", "text/html"));
+  auto* view = Form6->GroupBox1->ClientWidget()->findChild<QTextBrowser*>();
+  int layouts = 0;
+  const QMetaObject::Connection counting = QObject::connect(
+      view->document(), &QTextDocument::contentsChanged, [&layouts] { ++layouts; });
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  QObject::disconnect(counting);
+  EXPECT_EQ(Browser()->LoadedResources().size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(PictureSize(server.Url("/orvazumbel/p" + std::to_string(i) + ".png")),
+              QSize(10 + i, 10));
+  }
+  EXPECT_EQ(layouts, 2);
+}
+
+TEST_F(VersionNotes, RedirectFromHttpsToHttpGivesTheErrorPage) {
+  const TlsCertificate certificate;
+  TrustInQt(certificate);
+  HttpServer secure(TlsTransport(certificate));
+  UpdateServer = secure.Url();
+  secure.Route("/orvazumbel/update_de.html",
+               HttpResponse(302, "").With("Location", server.Url("/orvazumbel/update_de.html")));
+  secure.Route(
+      "/orvazumbel/update_en.html",
+      HttpResponse(200, "<html><body>Sicher</body></html>").With("Content-Type", "text/html"));
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  EXPECT_NE(Browser()->PlainText().find("cannot be shown"), std::string::npos);
+  EXPECT_TRUE(server.Requests().empty());
+  // The same server without the redirect shows its page.
+  Form3->cb->SetText("Englisch");
+  Form1->vinfo->Click();
+  WaitForPage(*Browser());
+  EXPECT_EQ(Browser()->PlainText(), "Sicher");
 }
 
 }  // namespace
