@@ -1,5 +1,5 @@
-// The signature check. OpenSSL's libcrypto is loaded with the first check, not at program start:
-// it is only needed when an update is installed.
+// The signature check and the file digests. OpenSSL's libcrypto is loaded with the first use,
+// not at program start: it is only needed when an update is installed.
 #include "update/Signature.h"
 
 #include <dlfcn.h>
@@ -7,13 +7,12 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 
-#include "platform/base/AtomicFile.h"
 #include "platform/base/DynamicLibrary.h"
-#include "platform/base/SysUtils.h"
 #include "update/UpdateConfig.h"
 
 std::string UpdatePublisherKey = kBuildUpdateKey;
@@ -35,6 +34,10 @@ struct CryptoLibrary {
   decltype(&::EVP_MD_CTX_free) EVP_MD_CTX_free = nullptr;
   decltype(&::EVP_DigestVerifyInit) EVP_DigestVerifyInit = nullptr;
   decltype(&::EVP_DigestVerify) EVP_DigestVerify = nullptr;
+  decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+  decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex = nullptr;
+  decltype(&::EVP_DigestUpdate) EVP_DigestUpdate = nullptr;
+  decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex = nullptr;
   decltype(&::ERR_clear_error) ERR_clear_error = nullptr;
 };
 
@@ -53,6 +56,10 @@ std::optional<CryptoLibrary> LoadCrypto() {
       FindFunction(library, "EVP_MD_CTX_free", crypto.EVP_MD_CTX_free) &&
       FindFunction(library, "EVP_DigestVerifyInit", crypto.EVP_DigestVerifyInit) &&
       FindFunction(library, "EVP_DigestVerify", crypto.EVP_DigestVerify) &&
+      FindFunction(library, "EVP_sha256", crypto.EVP_sha256) &&
+      FindFunction(library, "EVP_DigestInit_ex", crypto.EVP_DigestInit_ex) &&
+      FindFunction(library, "EVP_DigestUpdate", crypto.EVP_DigestUpdate) &&
+      FindFunction(library, "EVP_DigestFinal_ex", crypto.EVP_DigestFinal_ex) &&
       FindFunction(library, "ERR_clear_error", crypto.ERR_clear_error);
   if (!complete) return std::nullopt;
   return crypto;
@@ -107,22 +114,35 @@ std::optional<std::string> VerifiedContent(const std::string& signedBytes,
   return signedBytes.substr(0, size);
 }
 
-platform::FileHandle InstallSignedProgram(const std::string& file) {
-  // A link is not followed: the file checked is the one the download left.
-  const std::optional<std::string> signedBytes = platform::ReadRegularFile(file, false);
-  const std::optional<std::string> content =
-      signedBytes ? VerifiedContent(*signedBytes, UpdatePublisherKey) : std::nullopt;
-  if (!content) {
-    // A link put in its place is left alone, like what it names.
-    std::error_code ignored;
-    if (!std::filesystem::is_symlink(file, ignored)) DeleteFile(file);
-    return {};
+std::optional<std::string> FileSha256(int file) {
+  const CryptoLibrary* crypto = Crypto();
+  if (!crypto) return std::nullopt;
+  const OpenSslPtr<EVP_MD_CTX> context(crypto->EVP_MD_CTX_new());
+  if (!context || crypto->EVP_DigestInit_ex(context.get(), crypto->EVP_sha256(), nullptr) != 1) {
+    return std::nullopt;
   }
-  // What is started is exactly what was checked: the verified bytes in a new file, which only
-  // this process can have open until it is complete.
-  TAtomicFile program(file, TLinkPolicy::Refuse);
-  program.Write(content->data(), content->size());
-  program.SetPermissions(0755);
-  program.Commit();
-  return program.OpenCommitted();
+  char buffer[65536];
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::pread(file, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (crypto->EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(n)) != 1) {
+      return std::nullopt;
+    }
+    offset += n;
+  }
+  unsigned char digest[32];
+  unsigned int size = 0;
+  if (crypto->EVP_DigestFinal_ex(context.get(), digest, &size) != 1 || size != sizeof digest) {
+    return std::nullopt;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 0x0F];
+  }
+  return text;
 }

@@ -1,14 +1,12 @@
-// The publisher's signature on program files fetched by the update.
+// The publisher's signature on what the update fetches, and the digests of its files.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 
-#include "platform/base/SysUtils.h"
-
-// The publisher's Ed25519 public key in PEM form that updaters must be signed with. From the
-// build setting; empty when none was configured, and then no file passes the check.
+// The publisher's Ed25519 public key in PEM form that an update's manifest must be signed with.
+// From the build setting; empty when none was configured, and then nothing passes the check.
 extern std::string UpdatePublisherKey;
 
 // Bytes of an Ed25519 signature, which is appended to the signed file.
@@ -19,10 +17,6 @@ constexpr std::size_t kSignatureSize = 64;
 std::optional<std::string> VerifiedContent(const std::string& signedBytes,
                                            const std::string& publicKeyPem);
 
-// Checks the program file against UpdatePublisherKey. When it passes, the file is replaced by a
-// new one holding the verified content without its signature, made executable (0755) through
-// its own handle, and a read-only handle of that new file is returned: starting it through the
-// handle (StartProgramFile) starts exactly the bytes checked, whatever the name names by then. When
-// it does not pass (or is missing, a symbolic link or no regular file), the name is removed and the
-// handle is invalid. Throws EFCreateError or EInOutError when the new file cannot be written.
-platform::FileHandle InstallSignedProgram(const std::string& file);
+// The SHA-256 of the file open at the descriptor, from its first byte to its end, as 64
+// lowercase hexadecimal digits; nothing when it cannot be read or libcrypto cannot be loaded.
+std::optional<std::string> FileSha256(int file);

@@ -2,6 +2,9 @@
 // notes (buttons ud3 and vinfo).
 #include "update/Update.h"
 
+#include <optional>
+#include <vector>
+
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
@@ -9,6 +12,7 @@
 #include "settings/Unit3.h"
 #include "update/Download.h"
 #include "update/Signature.h"
+#include "update/Staging.h"
 #include "update/Unit6.h"
 #include "update/UpdateConfig.h"
 
@@ -19,7 +23,8 @@ namespace {
 constexpr const char* kSection = "Update";
 constexpr const char* kRunningVersion = " 1.08";
 constexpr const char* kDefaultProgramName = "Zumbel ver. 1.06 beta";
-constexpr const char* kUpdaterRefused = "Updater nicht vertrauenswürdig – Update abgebrochen";
+constexpr const char* kProgramName = "Zumbel";
+constexpr const char* kUpdateRefused = "Update nicht vertrauenswürdig – nichts installiert";
 
 bool commandRunning = false;
 
@@ -35,9 +40,6 @@ class RunningCommand {
 
 std::string UpdateIniFile() {
   return AppDir + "/update.ini";
-}
-std::string UpdaterFile() {
-  return AppDir + "/updater.exe";
 }
 std::string ServerFile(const std::string& name) {
   return UpdateServer + "/orvazumbel/" + name;
@@ -56,10 +58,10 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
-// Where the new program file goes: the announced name with ".tmp", in the working folder. A
-// name that would lead elsewhere gives way to the default one.
-std::string ProgramTarget(const std::string& announced) {
-  return (IsPlainFileName(announced) ? announced : std::string(kDefaultProgramName)) + ".tmp";
+// The name of the new program file: the announced one, unless it would lead elsewhere; then the
+// default one. It is stored with ".tmp" appended.
+std::string ProgramName(const std::string& announced) {
+  return IsPlainFileName(announced) ? announced : std::string(kDefaultProgramName);
 }
 
 }  // namespace
@@ -128,26 +130,35 @@ void TForm1::backClick(TObject* /*Sender*/) {
 void TForm1::ud3Click(TObject* /*Sender*/) {
   if (commandRunning) return;
   const RunningCommand running;
+  // Everything of the update is fetched into the staging folder first; nothing of the program is
+  // replaced before the publisher's manifest vouches for every file.
+  PrepareStagingFolder();
+  std::vector<StagedFile> fetched;
+  const auto fetch = [&fetched](const std::string& url, StagedFile file) {
+    if (DownloadFile(url, StagingFolder() + "/" + file.staged)) fetched.push_back(std::move(file));
+  };
   {
     const TIniFile ini(UpdateIniFile());
     UpdateSize = ini.ReadString(kSection, "#09", "???KB");
     ud2->SetCaption("");
-    const std::string program = ProgramTarget(ini.ReadString(kSection, "#04", kDefaultProgramName));
-    DownloadFile(ini.ReadString(kSection, "#03", ""), program);
-    DownloadFile(ini.ReadString(kSection, "#06", ""), UpdaterFile());
-    DownloadFile(ini.ReadString(kSection, "#07", ""), AppDir + "/alert.wav");
-    DownloadFile(ini.ReadString(kSection, "#08", ""), AppDir + "/engl.lng");
+    const std::string program = ProgramName(ini.ReadString(kSection, "#04", kDefaultProgramName));
+    fetch(ini.ReadString(kSection, "#03", ""), {program, program + ".tmp", false});
+    fetch(ini.ReadString(kSection, "#06", ""), {"updater.exe", "updater.exe", true});
+    fetch(ini.ReadString(kSection, "#07", ""), {"alert.wav", "alert.wav", true});
+    fetch(ini.ReadString(kSection, "#08", ""), {"engl.lng", "engl.lng", true});
   }
-  // Only an updater signed by the publisher is ever started, and only the very file checked:
-  // it is started through its handle, not its name.
-  const platform::FileHandle updater = InstallSignedProgram(UpdaterFile());
-  if (!updater.Valid()) {
-    ud2->SetCaption(kUpdaterRefused);
+  DownloadFile(ServerFile(kManifestName), StagingFolder() + "/" + kManifestName);
+  const std::optional<VerifiedUpdate> update =
+      VerifyStagedUpdate(fetched, kProgramName, kBuildProgramVersion);
+  if (!update) {
+    ClearStagingFolder();
+    ud2->SetCaption(kUpdateRefused);
     return;
   }
-  // No folder of its own: the updater starts in the working folder, where the new program
-  // file lies.
-  StartProgramFile(updater.Get());
+  InstallUpdate(*update);
+  // The updater starts in the staging folder, where the new program file lies, through the handle
+  // of the very file checked.
+  StartProgramFile(update->updater.Get(), StagingFolder().c_str());
   Application->Terminate();
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -186,6 +187,22 @@ std::optional<std::string> ReadRegularFile(const std::string& path, bool followL
     if (n < 0) return std::nullopt;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<std::string> ReadAtMost(int file, std::size_t limit) {
+  std::string bytes;
+  char buffer[65536];
+  off_t offset = 0;
+  while (bytes.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
+    const ssize_t n = ::pread(file, buffer, wanted, offset);
+    if (n == 0) return bytes;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return std::nullopt;
 }
 
 bool IsValidUtf8(const std::string& bytes) {

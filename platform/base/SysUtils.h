@@ -63,6 +63,9 @@ FileHandle OpenRegularFile(const std::string& path, bool followLinks = true,
 // The whole content of a regular file as OpenRegularFile opens it; nothing when that fails or a
 // read fails.
 std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks = true);
+// The content of the open file from its first byte when it has at most `limit` bytes; nothing
+// when it has more (no more than limit + 1 bytes are read) or a read fails.
+std::optional<std::string> ReadAtMost(int file, std::size_t limit);
 
 // Text of a file: UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252, as UTF-8.
 std::string DecodeText(const std::string& bytes);

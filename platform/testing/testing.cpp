@@ -56,7 +56,7 @@ struct State {
   std::vector<unsigned> sleeps;
   std::vector<unsigned> nextTicks;
   std::vector<ShellExecuteCall> shellExecutes;
-  std::vector<std::string> programStarts;
+  std::vector<ProgramStartCall> programStarts;
   std::vector<NotifyIconCall> notifyIcons;
   bool notifyResult = true;
   bool notificationArea = true;
@@ -117,10 +117,10 @@ class RecordingShell : public Shell {
     return true;
   }
 
-  bool StartProgram(int file) override {
+  bool StartProgram(int file, const std::string& directory) override {
     std::error_code error;
     const auto name = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(file), error);
-    TheState().programStarts.push_back(name.string());
+    TheState().programStarts.push_back({name.string(), directory});
     return true;
   }
 };
@@ -281,7 +281,7 @@ std::vector<ShellExecuteCall>& ShellExecutes() {
   return TheState().shellExecutes;
 }
 
-std::vector<std::string>& ProgramStarts() {
+std::vector<ProgramStartCall>& ProgramStarts() {
   return TheState().programStarts;
 }
 std::vector<NotifyIconCall>& NotifyIcons() {

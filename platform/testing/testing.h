@@ -59,8 +59,12 @@ struct ShellExecuteCall {
 };
 // Recorded, nothing started.
 std::vector<ShellExecuteCall>& ShellExecutes();
-// Each StartProgramFile, as the name its file had at that moment. Recorded, nothing started.
-std::vector<std::string>& ProgramStarts();
+struct ProgramStartCall {
+  std::string file;  // the name the started file had at that moment
+  std::string directory;
+};
+// Each StartProgramFile. Recorded, nothing started.
+std::vector<ProgramStartCall>& ProgramStarts();
 
 struct NotifyIconCall {
   unsigned message;

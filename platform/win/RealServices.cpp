@@ -110,19 +110,26 @@ int ChildError(int readEnd) {
   }
 }
 
-// Starts the program in `file` as a grandchild in a session of its own, so that it outlives this
-// program and is not left a zombie. Between fork and exec only async-signal-safe calls run.
-bool StartDetached(int file) {
+// Starts the program in `file` as a grandchild in a session of its own, in the working folder, so
+// that it outlives this program and is not left a zombie. Between fork and exec only
+// async-signal-safe calls run.
+bool StartDetached(int file, const std::string& directory) {
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
   const FileHandle readEnd(pipeEnds[0]);
   FileHandle writeEnd(pipeEnds[1]);
   char name[] = "updater";
   char* const argv[] = {name, nullptr};
+  const char* folder = directory.c_str();
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
     if (::fork() != 0) ::_exit(0);
+    if (::chdir(folder) != 0) {
+      const int error = errno;
+      [[maybe_unused]] const ssize_t ignored = ::write(writeEnd.Get(), &error, sizeof error);
+      ::_exit(127);
+    }
     // A script's interpreter opens the file through /proc/self/fd, so it must stay open.
     ::fcntl(file, F_SETFD, 0);
     ::fexecve(file, argv, environ);
@@ -149,7 +156,9 @@ class DesktopShell : public Shell {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {ToQ(file)}, workingFolder);
   }
 
-  bool StartProgram(int file) override { return StartDetached(file); }
+  bool StartProgram(int file, const std::string& directory) override {
+    return StartDetached(file, directory);
+  }
 };
 
 // Notification-area icons over QSystemTrayIcon. Mouse activity reaches the icon's window as the

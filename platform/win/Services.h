@@ -42,8 +42,9 @@ class Shell {
   virtual bool Execute(const std::string& verb, const std::string& file,
                        const std::string& parameters, const std::string& directory,
                        int showCmd) = 0;
-  // Starts the program in the open file; returns false when it could not be started.
-  virtual bool StartProgram(int file) = 0;
+  // Starts the program in the open file in the working folder; returns false when it could not
+  // be started.
+  virtual bool StartProgram(int file, const std::string& directory) = 0;
 };
 
 class NotifyArea {

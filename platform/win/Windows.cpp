@@ -99,8 +99,9 @@ HINSTANCE ShellExecuteA(HWND /*owner*/, const char* verb, const char* file, cons
   return reinterpret_cast<HINSTANCE>(started ? 42 : 2);
 }
 
-BOOL StartProgramFile(int file) {
-  return platform::Services().shell->StartProgram(file) ? TRUE : FALSE;
+BOOL StartProgramFile(int file, const char* directory) {
+  if (!directory) return FALSE;
+  return platform::Services().shell->StartProgram(file, directory) ? TRUE : FALSE;
 }
 
 BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATA* data) {

@@ -156,10 +156,10 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 HINSTANCE ShellExecuteA(HWND owner, const char* verb, const char* file, const char* parameters,
                         const char* directory, int showCmd);
 // Starts the program in the open file `file` (a descriptor), detached, without arguments, in the
-// current working folder (not a Win32 call). What runs is the very file open, whatever happened
-// to its name since; never through a shell or the desktop's associations. FALSE when the
-// program could not be started.
-BOOL StartProgramFile(int file);
+// working folder `directory` (not a Win32 call). What runs is the very file open, whatever
+// happened to its name since; never through a shell or the desktop's associations. FALSE when
+// the program could not be started.
+BOOL StartProgramFile(int file, const char* directory);
 
 // Adds, changes or deletes the notification-area icon named by hWnd and uID. Mouse activity on
 // the icon reaches hWnd as uCallbackMessage with the mouse message in LParam. Where the desktop

@@ -37,7 +37,13 @@ struct Headless {
 // The application with the program booted in it, shut down before the application ends.
 class Session {
  public:
-  Session() { platform::testing::Boot(WorkFolder()); }
+  // Booted, shut down and booted again: Qt makes some of its globals only when the first windows
+  // go, and those made within this constructor outlive the session, whose end shuts down again.
+  Session() {
+    platform::testing::Boot(WorkFolder());
+    platform::testing::Shutdown();
+    platform::testing::Boot(WorkFolder());
+  }
   ~Session() { platform::testing::Shutdown(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -85,10 +85,25 @@ TEST_F(Shell, ProgramStartsFromItsOpenFileWhateverItsNameNamesSince) {
   // Another file takes the name after the check.
   WriteProgram(dir.File("other"), "#!/bin/sh\necho swapped > '" + fifo.Path() + "'\n", 0755);
   std::filesystem::rename(dir.File("other"), program);
-  const bool started = shell->StartProgram(file);
+  const bool started = shell->StartProgram(file, dir.Path());
   ::close(file);
   ASSERT_TRUE(started);
   EXPECT_EQ(fifo.Line(), "checked");
+}
+
+TEST_F(Shell, ProgramStartsInTheWorkingFolderItIsGiven) {
+  const std::string program = dir.File("updater.exe");
+  WriteProgram(program, "#!/bin/sh\npwd > '" + fifo.Path() + "'\n", 0755);
+  std::filesystem::create_directory(dir.File("staging"));
+  const int file = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  const bool started = shell->StartProgram(file, dir.File("staging"));
+  ::close(file);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(fifo.Line(), dir.File("staging"));
+  const int again = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(shell->StartProgram(again, dir.File("missing")));
+  ::close(again);
 }
 
 TEST_F(Shell, ProgramThatCannotRunIsReportedAsNotStarted) {
@@ -96,7 +111,7 @@ TEST_F(Shell, ProgramThatCannotRunIsReportedAsNotStarted) {
   WriteProgram(program, "#!/bin/sh\necho ran > '" + fifo.Path() + "'\n", 0644);
   const int file = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(file, 0);
-  EXPECT_FALSE(shell->StartProgram(file));
+  EXPECT_FALSE(shell->StartProgram(file, dir.Path()));
   ::close(file);
 }
 

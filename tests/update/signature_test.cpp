@@ -1,10 +1,12 @@
-// The publisher's signature: Ed25519 over the whole file, appended to it.
+// The publisher's signature (Ed25519 over the whole text, appended to it) and the digests of the
+// update's files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "tests/support/PrintCase.h"
 #include "tests/update/UpdateFixture.h"
@@ -65,68 +67,25 @@ TEST_P(SignatureRefused, GivesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, SignatureRefused, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class InstallSigned : public ::testing::Test {
- protected:
-  void SetUp() override { UpdatePublisherKey = key.PublicPem(); }
-  void TearDown() override { UpdatePublisherKey = kBuildUpdateKey; }
-  SigningKey key;
-  TempDir dir;
-};
-
-unsigned Mode(const std::string& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
-TEST_F(InstallSigned, ValidProgramLosesItsSignatureAndBecomesExecutable) {
-  const std::string file = dir.File("updater.exe");
-  WriteFile(file, key.Sign(kContent));
-  const platform::FileHandle program = InstallSignedProgram(file);
-  ASSERT_TRUE(program.Valid());
-  EXPECT_EQ(ReadFile(file), kContent);
-  EXPECT_EQ(Mode(file), 0755u);
-  EXPECT_EQ(std::filesystem::read_symlink(program.ProcPath()), file);
-  EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"updater.exe"});
-}
-
-TEST_F(InstallSigned, HandleKeepsTheCheckedFileWhateverTheNameNamesLater) {
-  const std::string file = dir.File("updater.exe");
-  WriteFile(file, key.Sign(kContent));
-  const platform::FileHandle program = InstallSignedProgram(file);
-  ASSERT_TRUE(program.Valid());
-  std::filesystem::remove(file);
-  WriteFile(file, "#!/bin/sh\necho swapped\n");
-  EXPECT_EQ(ReadFile(program.ProcPath()), kContent);
-  EXPECT_EQ(Mode(program.ProcPath()), 0755u);
-  // Read-only: the checked file cannot be changed through it.
-  EXPECT_EQ(::fcntl(program.Get(), F_GETFL) & O_ACCMODE, O_RDONLY);
-}
-
-TEST_F(InstallSigned, RefusedProgramIsDeleted) {
-  const std::string file = dir.File("updater.exe");
-  WriteFile(file, kContent);
-  EXPECT_FALSE(InstallSignedProgram(file).Valid());
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_FALSE(InstallSignedProgram(dir.File("missing.exe")).Valid());
-}
-
-TEST_F(InstallSigned, SignedProgramBehindALinkIsRefusedAndLeftAsItWas) {
-  const std::string target = dir.File("elsewhere");
-  WriteFile(target, key.Sign(kContent));
-  ::chmod(target.c_str(), 0644);
-  const std::string file = dir.File("updater.exe");
-  std::filesystem::create_symlink(target, file);
-  EXPECT_FALSE(InstallSignedProgram(file).Valid());
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(ReadFile(target), key.Sign(kContent));
-  EXPECT_EQ(Mode(target), 0644u);
-}
-
-TEST_F(InstallSigned, FifoInItsPlaceIsRefusedWithoutWaiting) {
-  const std::string file = dir.File("updater.exe");
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  EXPECT_FALSE(InstallSignedProgram(file).Valid());
+TEST(FileDigest, IsTheSha256OfTheWholeFile) {
+  const TempDir dir;
+  const std::map<std::string, std::string> known = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // Longer than one read.
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& [content, digest] : known) {
+    WriteFile(dir.File("f"), content);
+    const int file = ::open(dir.File("f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    // Read from the start, wherever the descriptor stands.
+    ::lseek(file, 0, SEEK_END);
+    EXPECT_EQ(FileSha256(file), digest) << content.size();
+    ::close(file);
+  }
+  EXPECT_EQ(FileSha256(-1), std::nullopt);
 }
 
 TEST(UpdateBuildSettings, ServerIsAnHttpAddressAndTheKeyComesFromTheBuild) {
