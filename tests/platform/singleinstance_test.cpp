@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/forms/SingleInstance.h"
+#include "platform/win/SingleInstance.h"
 #include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
