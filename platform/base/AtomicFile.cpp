@@ -129,6 +129,8 @@ TAtomicFile::TAtomicFile(const std::string& fileName, TLinkPolicy links)
   const bool exists = impl_->StatTarget(old);
   if (exists && S_ISLNK(old.st_mode)) ThrowCreate(fileName_, "It is a symbolic link");
   if (exists && S_ISDIR(old.st_mode)) ThrowCreate(fileName_, Reason(EISDIR));
+  // A FIFO, a device or a socket is not replaced by a file.
+  if (exists && !S_ISREG(old.st_mode)) ThrowCreate(fileName_, "It is not a regular file");
 
   int fd = impl_->OpenUnnamed();
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -169,8 +171,12 @@ void TAtomicFile::Commit() {
   // A rename replaces a link rather than writing through it; a link planted since the start is
   // refused all the same.
   struct stat now {};
-  if (d.links == TLinkPolicy::Refuse && d.StatTarget(now) && S_ISLNK(now.st_mode)) {
+  const bool exists = d.StatTarget(now);
+  if (d.links == TLinkPolicy::Refuse && exists && S_ISLNK(now.st_mode)) {
     ThrowWrite(fileName_, "It is a symbolic link");
+  }
+  if (exists && !S_ISREG(now.st_mode) && !S_ISLNK(now.st_mode)) {
+    ThrowWrite(fileName_, "It is not a regular file");
   }
   if (::renameat(d.folder.Get(), d.tempName.c_str(), d.folder.Get(), d.base.c_str()) != 0) {
     ThrowWrite(fileName_, Reason(errno));

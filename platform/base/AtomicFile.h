@@ -26,8 +26,9 @@ enum class TLinkPolicy {
 class TAtomicFile {
  public:
   // Throws EFCreateError "Cannot create file "NAME". REASON" when the temporary file cannot be
-  // made (missing folder, no permission, a folder of that name, a name with a zero byte) or when
-  // the name is a symbolic link that the policy refuses.
+  // made (missing folder, no permission, a name with a zero byte), when the file in its place
+  // (the one a followed link names) is a folder, a FIFO, a device or anything but a regular
+  // file, or when the name is a symbolic link that the policy refuses.
   explicit TAtomicFile(const std::string& fileName, TLinkPolicy links = TLinkPolicy::Follow);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
@@ -39,8 +40,9 @@ class TAtomicFile {
   // Sets the permission bits of the new file itself (not of whatever its name names).
   void SetPermissions(unsigned mode);
   // Flushes the bytes to the disk and renames the file into place. Throws EInOutError on
-  // failure (and, under TLinkPolicy::Refuse, when a link has taken the name meanwhile), leaving
-  // the old file as it was. Nothing may be written afterwards.
+  // failure (and when something other than a regular file, or under TLinkPolicy::Refuse a link,
+  // has taken the name meanwhile), leaving the old file as it was. Nothing may be written
+  // afterwards.
   void Commit();
   // After Commit(): a new read-only handle of the committed file, opened by its name; invalid
   // when the name no longer names the file written. It stays open across exec, so a program

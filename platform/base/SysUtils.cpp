@@ -175,34 +175,66 @@ FileHandle OpenRegularFile(const std::string& path, bool followLinks, std::strin
   return file;
 }
 
-std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks) {
-  const FileHandle file = OpenRegularFile(path, followLinks);
-  if (!file.Valid()) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-    if (n == 0) return bytes;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-}
+namespace {
 
-std::optional<std::string> ReadAtMost(int file, std::size_t limit) {
-  std::string bytes;
+// Reads the open file from its first byte into `bytes`, at most limit + 1 of them: Read when it
+// has at most `limit`, TooLarge when it has more, Unreadable (with errno set) when a read fails.
+TFileRead ReadUpTo(int file, std::size_t limit, std::string& bytes) {
   char buffer[65536];
   off_t offset = 0;
   while (bytes.size() <= limit) {
     const std::size_t wanted = std::min(sizeof buffer, limit + 1 - bytes.size());
     const ssize_t n = ::pread(file, buffer, wanted, offset);
-    if (n == 0) return bytes;
+    if (n == 0) return TFileRead::Read;
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    if (n < 0) return TFileRead::Unreadable;
     bytes.append(buffer, static_cast<std::size_t>(n));
     offset += n;
   }
-  return std::nullopt;
+  return TFileRead::TooLarge;
+}
+
+}  // namespace
+
+TFileContent ReadFileUpTo(const std::string& path, std::size_t limit, bool followLinks) {
+  TFileContent content;
+  if (path.find('\0') != std::string::npos) {
+    content.reason = std::strerror(EINVAL);
+    return content;
+  }
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+  const FileHandle file(::open(path.c_str(), flags));
+  struct stat info {};
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0) {
+    const int error = errno;
+    const bool missing = !file.Valid() && (error == ENOENT || error == ENOTDIR);
+    content.state = missing ? TFileRead::Missing : TFileRead::Unreadable;
+    content.reason = std::strerror(error);
+    // What cannot be opened at all may be no file to begin with (a socket).
+    const int found = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (!missing && found == 0 && !S_ISREG(info.st_mode)) {
+      content.state = TFileRead::NotRegular;
+      content.reason = "Not a regular file";
+    }
+    return content;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    content.state = TFileRead::NotRegular;
+    content.reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    return content;
+  }
+  content.state = static_cast<std::uint64_t>(info.st_size) > limit
+                      ? TFileRead::TooLarge
+                      : ReadUpTo(file.Get(), limit, content.bytes);
+  if (content.state == TFileRead::Unreadable) content.reason = std::strerror(errno);
+  if (content.state != TFileRead::Read) content.bytes.clear();
+  return content;
+}
+
+std::optional<std::string> ReadAtMost(int file, std::size_t limit) {
+  std::string bytes;
+  if (ReadUpTo(file, limit, bytes) != TFileRead::Read) return std::nullopt;
+  return bytes;
 }
 
 bool IsValidUtf8(const std::string& bytes) {

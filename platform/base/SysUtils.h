@@ -60,9 +60,23 @@ class FileHandle {
 // failure the handle is invalid and `reason` (when given) says why in the system's words.
 FileHandle OpenRegularFile(const std::string& path, bool followLinks = true,
                            std::string* reason = nullptr);
-// The whole content of a regular file as OpenRegularFile opens it; nothing when that fails or a
-// read fails.
-std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks = true);
+// What became of reading a file.
+enum class TFileRead {
+  Read,        // the bytes are there
+  Missing,     // no such file; a link that names none counts as missing
+  NotRegular,  // a folder, FIFO, device or socket: neither waited on nor read
+  Unreadable,  // it is there but cannot be opened or read
+  TooLarge,    // it has more bytes than the limit
+};
+struct TFileContent {
+  TFileRead state = TFileRead::Missing;
+  std::string bytes;   // the whole file when it was read
+  std::string reason;  // why it was not, in the system's words
+};
+// Reads the regular file at the path, following links unless told not to, when it has at most
+// `limit` bytes. No more than limit + 1 bytes are ever read, so a file that grows without end (a
+// file of /proc) counts as too large.
+TFileContent ReadFileUpTo(const std::string& path, std::size_t limit, bool followLinks = true);
 // The content of the open file from its first byte when it has at most `limit` bytes; nothing
 // when it has more (no more than limit + 1 bytes are read) or a read fails.
 std::optional<std::string> ReadAtMost(int file, std::size_t limit);

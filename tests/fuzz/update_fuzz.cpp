@@ -151,8 +151,8 @@ class InWorkingFolder {
 };
 
 std::string Read(const std::filesystem::path& file) {
-  const std::optional<std::string> bytes = platform::ReadRegularFile(file.string(), false);
-  return bytes ? *bytes : std::string("(missing)");
+  const platform::TFileContent content = platform::ReadFileUpTo(file.string(), 1 << 20, false);
+  return content.state == platform::TFileRead::Read ? content.bytes : std::string("(missing)");
 }
 
 bool Served(const std::string& content) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 
@@ -165,6 +166,47 @@ TEST(AtomicFile, FollowedDanglingLinkCreatesTheFileItNames) {
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
   EXPECT_EQ(ReadFile(dir.File("made.ini")), "x");
+}
+
+// A FIFO, a device or any other file that is not a regular file is never replaced, whatever a
+// link there names and whatever the link policy.
+TEST(AtomicFile, NothingButARegularFileIsReplaced) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string linkToFifo = dir.File("link-to-fifo");
+  std::filesystem::create_symlink(fifo, linkToFifo);
+  std::vector<std::string> places = {fifo, linkToFifo};
+  // A device of the test's own, the same as /dev/zero, where the machine allows one.
+  const std::string device = dir.File("zero");
+  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0) {
+    const std::string linkToDevice = dir.File("link-to-device");
+    std::filesystem::create_symlink(device, linkToDevice);
+    places.push_back(linkToDevice);
+  }
+  for (const std::string& place : places) {
+    try {
+      TAtomicFile file(place);
+      FAIL() << "no error for " << place;
+    } catch (const EFCreateError& error) {
+      EXPECT_EQ(error.Message(), "Cannot create file \"" + place + "\". It is not a regular file");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_symlink(linkToFifo));
+  if (places.size() > 2) {
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+  }
+}
+
+TEST(AtomicFile, FifoInPlaceBeforeTheCommitFailsIt) {
+  TempDir dir;
+  const std::string file = dir.File("target");
+  TAtomicFile atomic(file);
+  atomic.Write("new", 3);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_THROW(atomic.Commit(), EInOutError);
+  EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 TEST(AtomicFile, LinkLoopCannotBeCreated) {
