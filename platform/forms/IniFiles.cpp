@@ -4,58 +4,92 @@
 #include "platform/forms/Classes.h"
 #include "platform/forms/IniText.h"
 
-struct TIniFile::Cache {
-  platform::ini::Document document;
-};
+TCustomIniFile::TCustomIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+TCustomIniFile::~TCustomIniFile() = default;
 
-TIniFile::~TIniFile() = default;
-
-const platform::ini::Document& TIniFile::Document() const {
-  // One read of the file serves every lookup until the next write.
-  if (!cache_) cache_ = std::make_unique<Cache>(Cache{platform::ini::Document::Load(fileName_)});
-  return cache_->document;
+platform::ini::LoadedDocument& TCustomIniFile::Loaded() const {
+  if (!loaded_) {
+    loaded_ =
+        std::make_unique<platform::ini::LoadedDocument>(platform::ini::Document::Load(fileName_));
+  }
+  return *loaded_;
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) const {
-  const auto value = Document().Lookup(section, key);
+void TCustomIniFile::Forget() {
+  loaded_.reset();
+}
+
+platform::TFileRead TCustomIniFile::ReadState() const {
+  return Loaded().state;
+}
+
+std::string TCustomIniFile::ReadString(const std::string& section, const std::string& key,
+                                       const std::string& defaultValue) const {
+  const auto value = Loaded().document.Lookup(section, key);
   return platform::TruncateUtf8(value ? *value : defaultValue, platform::ini::kMaxValue);
 }
 
-bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return Document().Lookup(section, key).has_value();
+bool TCustomIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return Loaded().document.Lookup(section, key).has_value();
 }
 
-int TIniFile::ReadInteger(const std::string& section, const std::string& key,
-                          int defaultValue) const {
+int TCustomIniFile::ReadInteger(const std::string& section, const std::string& key,
+                                int defaultValue) const {
   const std::string text = ReadString(section, key, "");
   return StrToIntDef(text, defaultValue);
 }
 
-bool TIniFile::ReadBool(const std::string& section, const std::string& key,
-                        bool defaultValue) const {
+bool TCustomIniFile::ReadBool(const std::string& section, const std::string& key,
+                              bool defaultValue) const {
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TCustomIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TCustomIniFile::CheckValue(const std::string& value) const {
+  // A line break would end the line early and make the rest another key of the file.
+  if (value.find_first_of("\r\n") != std::string::npos) {
+    throw EIniFileException("Unable to write to " + fileName_);
+  }
+}
+
+void TCustomIniFile::Replace(const std::function<void(platform::ini::Document&)>& change) {
+  // The file as it is now, so that a write keeps whatever else changed in it meanwhile.
+  platform::ini::LoadedDocument now = platform::ini::Document::Load(fileName_);
+  const std::string refusal = platform::ini::WriteRefusal(now);
+  if (!refusal.empty()) throw EIniFileException("Unable to write to " + fileName_ + ": " + refusal);
+  change(now.document);
+  if (!platform::ini::ReplaceFile(fileName_, now.document.Serialize())) {
+    throw EIniFileException("Unable to write to " + fileName_);
+  }
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  cache_.reset();
-  // A line break would end the line early and make the rest another key of the file.
-  if (value.find_first_of("\r\n") == std::string::npos) {
-    // The file as it is now, so that a write keeps whatever else changed in it meanwhile.
-    platform::ini::Document document = platform::ini::Document::Load(fileName_);
-    document.Set(section, key, value);
-    if (platform::ini::ReplaceFile(fileName_, document.Serialize())) return;
-  }
-  throw EIniFileException("Unable to write to " + fileName_);
+  Forget();
+  CheckValue(value);
+  Replace([&](platform::ini::Document& document) { document.Set(section, key, value); });
 }
 
-void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
-  WriteString(section, key, IntToStr(value));
+void TMemIniFile::WriteString(const std::string& section, const std::string& key,
+                              const std::string& value) {
+  CheckValue(value);
+  Loaded().document.Set(section, key, value);
+  writes_.push_back({section, key, value});
 }
 
-void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
-  WriteString(section, key, value ? "1" : "0");
+void TMemIniFile::UpdateFile() {
+  Replace([this](platform::ini::Document& document) {
+    for (const Write& write : writes_)
+      document.Set(write.section, write.key, write.value);
+  });
+  writes_.clear();
+  Forget();
 }

@@ -64,10 +64,28 @@ std::string NormalName(const std::string& name) {
   return normal;
 }
 
-Document Document::Load(const std::string& fileName) {
+LoadedDocument Document::Load(const std::string& fileName) {
   // A folder, FIFO or device reads as a missing file: it never holds up the program.
-  const std::optional<std::string> bytes = ReadRegularFile(fileName);
-  return bytes ? Parse(*bytes) : Document();
+  const TFileContent content = ReadFileUpTo(fileName, kMaxFileBytes);
+  LoadedDocument loaded{Document(), content.state, content.reason};
+  if (content.state == TFileRead::Read) loaded.document = Parse(content.bytes);
+  return loaded;
+}
+
+std::string WriteRefusal(const LoadedDocument& loaded) {
+  switch (loaded.state) {
+    case TFileRead::Read:
+    case TFileRead::Missing:
+      return {};
+    case TFileRead::NotRegular:
+      return "it is not a regular file (" + loaded.reason + ")";
+    case TFileRead::Unreadable:
+      return "it cannot be read (" + loaded.reason + "), and its content would be lost";
+    case TFileRead::TooLarge:
+      return "it is larger than " + std::to_string(kMaxFileBytes / 1024 / 1024) +
+             " MB and counts as damaged";
+  }
+  return {};
 }
 
 Document Document::Parse(const std::string& raw) {

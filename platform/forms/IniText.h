@@ -6,18 +6,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/SysUtils.h"
+
 namespace platform::ini {
 
 // Values come back with at most this many characters (a 2048-byte buffer with its zero).
 constexpr std::size_t kMaxValue = 2047;
+// The most bytes a file may have to be read; a larger one counts as damaged.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
+struct LoadedDocument;
 
 class Document {
  public:
   // An empty document for a missing file.
   Document() = default;
-  // Reads the file; a missing or unreadable file, and anything but a regular file, gives an
-  // empty document.
-  static Document Load(const std::string& fileName);
+  // Reads the file, up to kMaxFileBytes. Anything but a file that was read whole gives an empty
+  // document; what became of the reading says why.
+  static LoadedDocument Load(const std::string& fileName);
   // Each line's name and value are read as UTF-8 when they are valid UTF-8, else as
   // Windows-1252. Lines not written to keep their bytes.
   static Document Parse(const std::string& bytes);
@@ -51,6 +57,17 @@ class Document {
   std::string bom_;
   std::unordered_map<std::string, Range> sections_;
 };
+
+// A document and what became of reading its file.
+struct LoadedDocument {
+  Document document;
+  TFileRead state = TFileRead::Missing;
+  std::string reason;  // the system's words when the file is there but was not read
+};
+
+// Why the file the document was read from must not be replaced by a write: it is there but could
+// not be read whole (its content would be lost), or it is no regular file. Empty when it may be.
+std::string WriteRefusal(const LoadedDocument& loaded);
 
 // Replaces the file with the bytes through a TAtomicFile, so that the file is always either the
 // old or the complete new one, and a write cut short leaves no stray file. Writes through a

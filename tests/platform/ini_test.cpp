@@ -271,4 +271,50 @@ TEST(IniFile, WriteThroughASymbolicLinkChangesTheFileItNames) {
   EXPECT_EQ(ReadFile(dir.File("real.ini")), "[S]\na=1\nk=2\n");
 }
 
+TEST(IniFile, FileOfUpTo1MbIsReadAndALargerOneReadsAsEmpty) {
+  TempDir dir;
+  for (const std::uint64_t size : {std::uint64_t{1} << 20, (std::uint64_t{1} << 20) + 1}) {
+    const std::string key = "\n[S]\nk=found\n";
+    WriteFile(dir.File("t.ini"), std::string(size - key.size(), ';') + key);
+    const TIniFile ini(dir.File("t.ini"));
+    const bool within = size <= (1u << 20);
+    EXPECT_EQ(ini.ReadString("S", "k", "DEF"), within ? "found" : "DEF") << size;
+    EXPECT_EQ(ini.ReadState(), within ? platform::TFileRead::Read : platform::TFileRead::TooLarge);
+  }
+}
+
+TEST(IniFile, FileTooLargeToReadIsNeverReplaced) {
+  TempDir dir;
+  const std::string large = std::string(2 << 20, ';') + "\n[S]\nk=1\n";
+  WriteFile(dir.File("t.ini"), large);
+  TIniFile ini(dir.File("t.ini"));
+  EXPECT_THROW(ini.WriteString("S", "k", "2"), EIniFileException);
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), large);
+}
+
+TEST(MemIniFile, WritesWaitForUpdateFileAndGoInOnePass) {
+  TempDir dir;
+  WriteFile(dir.File("t.ini"), "; kept\n[S]\na=1\n");
+  TMemIniFile ini(dir.File("t.ini"));
+  ini.WriteString("S", "a", "2");
+  ini.WriteInteger("S", "b", 3);
+  ini.WriteBool("T", "c", true);
+  // Read back before they reach the file.
+  EXPECT_EQ(ini.ReadInteger("S", "a", 0), 2);
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), "; kept\n[S]\na=1\n");
+  // Meanwhile someone else adds a key: the one pass keeps it.
+  WriteFile(dir.File("t.ini"), "; kept\n[S]\na=1\nother=x\n");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), "; kept\n[S]\na=2\nother=x\nb=3\n\n[T]\nc=1\n");
+}
+
+TEST(MemIniFile, ValueWithALineBreakIsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  WriteFile(dir.File("t.ini"), "[S]\na=1\n");
+  TMemIniFile ini(dir.File("t.ini"));
+  ini.WriteString("S", "a", "2");
+  EXPECT_THROW(ini.WriteString("S", "b", "x\ny=z"), EIniFileException);
+  EXPECT_EQ(ReadFile(dir.File("t.ini")), "[S]\na=1\n");
+}
+
 }  // namespace
