@@ -115,8 +115,20 @@ void TForm1::Lang(TObject* /*Sender*/) {
   OfferTrayWhereItCanHide();
 }
 
+void ReportOversizedFile(const std::string& file) {
+  const std::string text =
+      "Die Datei " + file +
+      " ist größer als 1 MB und gilt als beschädigt: Zumbel liest sie nicht, verwendet die "
+      "Voreinstellungen und lässt sie unverändert.\nThe file " +
+      file +
+      " is larger than 1 MB and counts as damaged: Zumbel does not read it, uses the defaults and "
+      "leaves it as it is.";
+  MessageBoxA(nullptr, text.c_str(), Application->Title().c_str(), MB_OK | MB_ICONERROR);
+}
+
 void LoadLanguageFile() {
   const TIniFile ini(LanguageFile);
+  if (ini.ReadState() == platform::TFileRead::TooLarge) ReportOversizedFile(LanguageFile);
   const auto text = [&ini](const char* section, const char* key, const char* fallback) {
     return ini.ReadString(section, key, fallback);
   };

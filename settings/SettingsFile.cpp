@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Unit1.h"
+#include "lang/Language.h"
 #include "platform/base/SysUtils.h"
 #include "platform/forms/IniFiles.h"
 #include "settings/Unit3.h"
@@ -20,8 +21,8 @@ constexpr int kWavFilter = 2;
 // One key of the settings file, read into the place its value lives in between a load and a
 // save, and written from there.
 struct Setting {
-  std::function<void(const TIniFile&)> load;
-  std::function<void(TIniFile&)> save;
+  std::function<void(const TCustomIniFile&)> load;
+  std::function<void(TCustomIniFile&)> save;
 };
 
 template <class T>
@@ -31,18 +32,18 @@ using Setter = std::function<void(T)>;
 
 Setting Text(const char* key, const std::string& missing, Getter<std::string> get,
              Setter<std::string> set) {
-  return {[=](const TIniFile& ini) { set(ini.ReadString(kSection, key, missing)); },
-          [=](TIniFile& ini) { ini.WriteString(kSection, key, get()); }};
+  return {[=](const TCustomIniFile& ini) { set(ini.ReadString(kSection, key, missing)); },
+          [=](TCustomIniFile& ini) { ini.WriteString(kSection, key, get()); }};
 }
 
 Setting Number(const char* key, int missing, Getter<int> get, Setter<int> set) {
-  return {[=](const TIniFile& ini) { set(ini.ReadInteger(kSection, key, missing)); },
-          [=](TIniFile& ini) { ini.WriteInteger(kSection, key, get()); }};
+  return {[=](const TCustomIniFile& ini) { set(ini.ReadInteger(kSection, key, missing)); },
+          [=](TCustomIniFile& ini) { ini.WriteInteger(kSection, key, get()); }};
 }
 
 Setting Switch(const char* key, TCheckBox* box, bool missing) {
-  return {[=](const TIniFile& ini) { box->SetChecked(ini.ReadBool(kSection, key, missing)); },
-          [=](TIniFile& ini) { ini.WriteBool(kSection, key, box->Checked()); }};
+  return {[=](const TCustomIniFile& ini) { box->SetChecked(ini.ReadBool(kSection, key, missing)); },
+          [=](TCustomIniFile& ini) { ini.WriteBool(kSection, key, box->Checked()); }};
 }
 
 // Whether the last load found no first line of the wake message. The line is then the default
@@ -126,9 +127,7 @@ bool SystemInstall() {
 }
 
 std::string SettingsFileName() {
-  const std::string user = UserSettingsFileName();
-  if (FileExists(user) || SystemInstall()) return user;
-  return AppDir + "/Einstellungen.ini";
+  return SystemInstall() ? UserSettingsFileName() : AppDir + "/Einstellungen.ini";
 }
 
 int ParseRepeatCount(const std::string& text) {
@@ -144,7 +143,9 @@ int RepeatCount(const std::string& text) {
 }
 
 void LoadSettings() {
-  const TIniFile ini(SettingsFileName());
+  const TMemIniFile ini(SettingsFileName());
+  // A file too large to be read gives the defaults, and the user hears of it.
+  if (ini.ReadState() == platform::TFileRead::TooLarge) ReportOversizedFile(ini.FileName());
   // Nothing is saved here, so the name a save would store under "#31" plays no part.
   for (const Setting& setting : SettingsTable(""))
     setting.load(ini);
@@ -188,7 +189,9 @@ void CreateSettingsFile() {
 }
 
 void WriteSettings(const std::string& languageName) {
-  TIniFile ini(SettingsFileName());
+  TMemIniFile ini(SettingsFileName());
   for (const Setting& setting : SettingsTable(languageName))
     setting.save(ini);
+  // One pass over the file for all of them.
+  ini.UpdateFile();
 }

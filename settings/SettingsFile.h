@@ -10,11 +10,12 @@ std::string UserSettingsFileName();
 // Whether the program folder is closed to the user (a package under /usr): the settings then
 // live in the user's folder and updates are the package manager's.
 bool SystemInstall();
-// The settings file: the user's (UserSettingsFileName) when it exists or in a system install,
-// else AppDir + "/Einstellungen.ini" beside the program (a portable install).
+// The settings file: the user's (UserSettingsFileName) in a system install, else
+// AppDir + "/Einstellungen.ini" beside the program (a portable install keeps its own).
 std::string SettingsFileName();
 // Reads the eleven keys into the settings window's controls, then the password digest "#22"
 // (unless an alarm is locked); a missing file or key gives its default and nothing is created.
+// A file larger than 1 MB counts as damaged: the defaults apply and a message names the file.
 void LoadSettings();
 // The number a repeat count's text stands for: a whole number of one or two digits, blanks
 // around it allowed; 0 for any other text. From 1 to 99 it is a repeat count.
@@ -37,5 +38,7 @@ std::string StoredLanguageName();
 // counts as missing: the file it names is created, as the save writes through the link.
 void CreateSettingsFile();
 // Writes the eleven keys from the controls, in order, then the password digest under "#22"
-// (wake/Password.h); the first failure throws and ends the save.
+// (wake/Password.h), all in one pass over the file. A failure throws and ends the save with nothing written: among
+// others a file that is there but cannot be read whole (it is never replaced, so its content is
+// not lost) and anything but a regular file in its place (whatever a link there names).
 void WriteSettings(const std::string& languageName);

@@ -1,4 +1,4 @@
-// Bad input never stops the program: files of random bytes, a huge language file, values
+// Bad input never stops the program: files of random bytes, a language file over 1 MB, values
 // beyond the length the profile functions give, a tag block of random bytes. Each gives the
 // defaults, or what the file does say.
 #include <gtest/gtest.h>
@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "core/Unit1.h"
 #include "platform/base/SysUtils.h"
 #include "settings/Unit3.h"
+#include "tests/support/PrintCase.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -64,18 +66,51 @@ TEST_F(BadInput, LanguageFilesOfRandomBytesGiveTheGermanDefaults) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-TEST_F(BadInput, LanguageFileOf100MegabytesIsReadToItsEnd) {
-  {
-    std::ofstream out(appDir.File("deu.lng"), std::ios::binary);
-    const std::string junk = std::string(99, 'x') + "\n";
-    for (int i = 0; i < 1000000; ++i)
-      out << junk;
-    out << "[Form1]\n#02 =Los\n";
-  }
+// A language file of the given size: zero bytes (a hole, not written to the disk), then a key at
+// the very end.
+void WriteLanguageFile(const std::string& file, std::uint64_t size) {
+  const std::string key = "\n[Form1]\n#02 =Los\n";
+  WriteFile(file, "");
+  std::filesystem::resize_file(file, size - key.size());
+  std::ofstream(file, std::ios::binary | std::ios::app) << key;
+}
+
+TEST_F(BadInput, LanguageFileOf1MegabyteIsReadToItsEnd) {
+  WriteLanguageFile(appDir.File("deu.lng"), 1 << 20);
   Boot();
   EXPECT_EQ(Form1->Start->Caption(), "Los");
-  EXPECT_EQ(Form3->Caption(), "Einstellungen");
+  EXPECT_TRUE(MessageBoxes().empty());
 }
+
+struct OversizedCase {
+  const char* name;
+  std::uint64_t size;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* os) {
+  PrintCase(os, c.name, c.size);
+}
+
+class OversizedLanguageFile : public BadInput,
+                              public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedLanguageFile, CountsAsDamagedAndIsNamedAndLeftAlone) {
+  const std::string file = appDir.File("deu.lng");
+  WriteLanguageFile(file, GetParam().size);
+  const auto before = std::filesystem::last_write_time(file);
+  Boot();
+  ExpectDefaultTexts();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_NE(MessageBoxes()[0].text.find(file + " ist größer als 1 MB"), std::string::npos)
+      << MessageBoxes()[0].text;
+  EXPECT_EQ(std::filesystem::file_size(file), GetParam().size);
+  EXPECT_EQ(std::filesystem::last_write_time(file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OversizedLanguageFile,
+                         ::testing::Values(OversizedCase{"a_byte_over_1_mb", (1 << 20) + 1},
+                                           OversizedCase{"100_mb", 100ull << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadInput, ValuesLongerThan2047CharactersAreCut) {
   const std::string longText(5000, 'a');

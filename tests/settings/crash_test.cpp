@@ -109,8 +109,9 @@ TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewValueOfEveryKey) {
     ASSERT_EQ(Fault(text), "") << "after run " << run << ":\n" << text;
     states.insert(text);
   }
-  // The kills landed at different moments of the saves.
-  EXPECT_GT(states.size(), 2u);
+  // A save writes every key in one pass, so a kill leaves the whole old or the whole new file;
+  // the kills landed before and after the new file took its place.
+  EXPECT_EQ(states, (std::set<std::string>{FileOf(kOldValues), FileOf(kNewValues)}));
 }
 
 }  // namespace

@@ -1,11 +1,23 @@
 // The settings file and the settings window: load, save, cancel and the enabling rules.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <regex>
@@ -452,16 +464,18 @@ TEST_F(SettingsPlace, APortableFolderKeepsTheFileBesideTheProgram) {
   EXPECT_FALSE(FileExists(configHome.File("zumbel")));
 }
 
-TEST_F(SettingsPlace, AFileInTheUserFolderIsReadAndSavedThere) {
+TEST_F(SettingsPlace, AFileInTheUserFolderDoesNotTakeOverAPortableCopy) {
   std::filesystem::create_directories(configHome.File("zumbel"));
-  WriteFile(UserFile(), "[Einstellungen]\n#05=1\n#12=Von hier\n");
-  WriteSettingsFile("#05=0\n#12=Daneben\n");
+  const std::string user = "[Einstellungen]\n#05=1\n#12=Von dort\n";
+  WriteFile(UserFile(), user);
+  WriteSettingsFile("#05=0\n#12=Von hier\n");
   Boot();
-  EXPECT_TRUE(Form3->extern_->Checked());
+  EXPECT_EQ(SettingsFileName(), SettingsFile());
+  EXPECT_FALSE(Form3->extern_->Checked());
   EXPECT_EQ(Form3->msg->Lines().at(0), "Von hier");
   Form3->Save->Click();
-  EXPECT_NE(ReadFile(UserFile()).find("#31=Deutsch"), std::string::npos);
-  EXPECT_EQ(ReadFile(SettingsFile()), "[Einstellungen]\n#05=0\n#12=Daneben\n");
+  EXPECT_NE(ReadFile(SettingsFile()).find("#31=Deutsch"), std::string::npos);
+  EXPECT_EQ(ReadFile(UserFile()), user);
 }
 
 TEST_F(SettingsPlace, AProgramFolderClosedToTheUserKeepsTheSettingsInTheUserFolder) {
@@ -574,5 +588,201 @@ TEST_P(LinkedSettingsFile, IsWrittenThroughTheLinkWhichStays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkedSettingsFile, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file of the size: zero bytes (a hole, not written to the disk) and a key at the end.
+void WriteSparseSettingsFile(const std::string& file, std::uint64_t size) {
+  const std::string key = "\n[Einstellungen]\n#12=Hallo\n";
+  WriteFile(file, "");
+  std::filesystem::resize_file(file, size - key.size());
+  std::ofstream(file, std::ios::binary | std::ios::app) << key;
+}
+
+TEST_F(Settings, FileOver1MbCountsAsDamagedAndIsLeftAsItIs) {
+  // 1 GB, none of it on the disk.
+  constexpr std::uint64_t kSize = 1ull << 30;
+  WriteSparseSettingsFile(SettingsFile(), kSize);
+  const auto before = std::filesystem::last_write_time(SettingsFile());
+  Boot();
+  EXPECT_EQ(Form3->msg->Lines(), (std::vector<std::string>{"Aufwachen!!", "", ""}));
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_NE(MessageBoxes()[0].text.find(SettingsFile() + " ist größer als 1 MB"), std::string::npos)
+      << MessageBoxes()[0].text;
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 2u);
+  EXPECT_EQ(MessageBoxes()[1].text, "Unable to write to " + SettingsFile() +
+                                        ": it is larger than 1 MB and counts as damaged");
+  EXPECT_EQ(std::filesystem::file_size(SettingsFile()), kSize);
+  EXPECT_EQ(std::filesystem::last_write_time(SettingsFile()), before);
+}
+
+TEST_F(Settings, FileOf1MbIsRead) {
+  WriteSparseSettingsFile(SettingsFile(), 1 << 20);
+  Boot();
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Hallo");
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// What takes the place of the settings file in a case: made in the test's folder.
+enum class Place {
+  Fifo,          // a named pipe
+  LinkToFifo,    // a link to a named pipe elsewhere
+  LinkToDevice,  // a link to a character device of the test's own (endless zeros)
+  Socket,        // a local socket
+};
+
+struct PlaceCase {
+  const char* name;
+  Place place;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  PrintCase(os, c.name);
+}
+
+const PlaceCase kPlaces[] = {
+    {"fifo", Place::Fifo},
+    {"link_to_a_fifo", Place::LinkToFifo},
+    {"link_to_a_device", Place::LinkToDevice},
+    {"socket", Place::Socket},
+};
+
+// The names in the folder, in name order.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file type of the path itself and of what it names.
+struct FileTypes {
+  std::filesystem::file_type own;
+  std::filesystem::file_type named;
+  bool operator==(const FileTypes&) const = default;
+};
+
+FileTypes TypesOf(const std::string& path) {
+  return {std::filesystem::symlink_status(path).type(), std::filesystem::status(path).type()};
+}
+
+class SettingsInPlaceOfNoFile : public Settings, public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  // Puts the odd thing in the place of the settings file; false when this machine cannot make it.
+  bool Make(Place place) {
+    const std::string file = SettingsFile();
+    const std::string other = elsewhere.File("other");
+    switch (place) {
+      case Place::Fifo:
+        return ::mkfifo(file.c_str(), 0600) == 0;
+      case Place::LinkToFifo:
+        if (::mkfifo(other.c_str(), 0600) != 0) return false;
+        std::filesystem::create_symlink(other, file);
+        return true;
+      case Place::LinkToDevice:
+        // A device of the test's own, the same as /dev/zero: should the save replace it, no
+        // device of the machine is harmed.
+        if (::mknod(other.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) return false;
+        std::filesystem::create_symlink(other, file);
+        return true;
+      case Place::Socket: {
+        socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (file.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+        return ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      }
+    }
+    return false;
+  }
+  ~SettingsInPlaceOfNoFile() override {
+    if (socket >= 0) ::close(socket);
+  }
+  TempDir elsewhere;
+  int socket = -1;
+};
+
+TEST_P(SettingsInPlaceOfNoFile, IsNeverReplacedAndTheErrorBoxSaysSo) {
+  if (!Make(GetParam().place)) GTEST_SKIP() << "this machine cannot make it";
+  const FileTypes before = TypesOf(SettingsFile());
+  Boot();
+  EXPECT_TRUE(MessageBoxes().empty());
+  Form1->opt1->Click();
+  Form3->OK->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text.rfind(
+                "Unable to write to " + SettingsFile() + ": it is not a regular file", 0),
+            0u)
+      << MessageBoxes()[0].text;
+  // The save ended there: the window stays open.
+  EXPECT_TRUE(Form3->Visible());
+  EXPECT_EQ(TypesOf(SettingsFile()), before);
+  EXPECT_EQ(Names(appDir.Path()), std::vector<std::string>{"Einstellungen.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsInPlaceOfNoFile, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file that is there but that this process cannot read: as root, a link to a file
+// that only may be written, even by root; else a file without any permission.
+bool MakeUnreadable(const std::string& file) {
+  if (::geteuid() == 0) {
+    const char* writeOnly = "/proc/sys/vm/compact_memory";
+    const int fd = ::open(writeOnly, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return false;
+    }
+    if (errno != EACCES) return false;
+    std::filesystem::create_symlink(writeOnly, file);
+    return true;
+  }
+  WriteFile(file, "[Einstellungen]\n#12=Geheim\n");
+  return ::chmod(file.c_str(), 0) == 0;
+}
+
+TEST_F(Settings, FileThatCannotBeReadIsNeverReplaced) {
+  if (!MakeUnreadable(SettingsFile())) GTEST_SKIP() << "no unreadable file on this machine";
+  const FileTypes before = TypesOf(SettingsFile());
+  Boot();
+  EXPECT_EQ(Form3->msg->Lines().at(0), "Aufwachen!!");
+  Form3->Save->Click();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(
+      MessageBoxes()[0].text.rfind(
+          "Unable to write to " + SettingsFile() + ": it cannot be read (Permission denied)", 0),
+      0u)
+      << MessageBoxes()[0].text;
+  EXPECT_EQ(TypesOf(SettingsFile()), before);
+  EXPECT_EQ(Names(appDir.Path()), std::vector<std::string>{"Einstellungen.ini"});
+}
+
+TEST_F(Settings, ASaveReplacesTheFileOnce) {
+  WriteSettingsFile("#12=Vorher\n");
+  Boot();
+  Form3->msg->SetLine(0, "Nachher");
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, appDir.Path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+  Form3->Save->Click();
+  int replaced = 0;
+  alignas(inotify_event) char events[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(watch, events, sizeof events);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
+          std::string(event->name) == "Einstellungen.ini") {
+        ++replaced;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_NE(ReadFile(SettingsFile()).find("#12=Nachher\n"), std::string::npos);
+}
 
 }  // namespace

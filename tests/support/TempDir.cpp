@@ -1,5 +1,6 @@
 #include "tests/support/TempDir.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -40,7 +41,17 @@ void TypeInto(TEdit* edit, const std::string& text) {
 }
 
 BootedTest::BootedTest() {
+  const char* oldHome = std::getenv("HOME");
+  const char* oldConfigHome = std::getenv("XDG_CONFIG_HOME");
+  oldHome_ = oldHome ? oldHome : "";
+  oldConfigHome_ = oldConfigHome ? oldConfigHome : "";
+  ::setenv("HOME", home.Path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", configHome.Path().c_str(), 1);
+}
+
+BootedTest::~BootedTest() {
+  ::setenv("HOME", oldHome_.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", oldConfigHome_.c_str(), 1);
 }
 
 void BootedTest::Boot() {

@@ -19,12 +19,19 @@ class TEdit;
 void TypeInto(TEdit* edit, const std::string& text);
 
 // A test that runs the program in a temporary program folder: Boot() starts it, the tear-down
-// shuts it down. The user's settings folder ($XDG_CONFIG_HOME) is a fresh one of the test's own.
+// shuts it down. The user's home ($HOME) and settings folder ($XDG_CONFIG_HOME) are fresh ones of
+// the test's own, so that nothing of the user's, or of another test, is read or written.
 class BootedTest : public ::testing::Test {
  protected:
   BootedTest();
+  ~BootedTest() override;
   void TearDown() override;
   void Boot();
+  TempDir home;
   TempDir configHome;
   TempDir appDir;
+
+ private:
+  std::string oldHome_;
+  std::string oldConfigHome_;
 };

@@ -22,8 +22,11 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::setenv("LC_ALL", "C.UTF-8", 1);
-  // The settings a test saves never reach the user's own ~/.config, and none from there is read.
+  // The settings a test saves never reach the user's own home, and nothing from there is read:
+  // the program has a home and a settings folder of its own.
+  const TempDir home;
   const TempDir config;
+  ::setenv("HOME", home.Path().c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
