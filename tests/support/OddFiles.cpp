@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,7 +37,16 @@ OddFile::OddFile(const std::string& path, OddKind kind) : path_(path), kind_(kin
       guard_ = std::thread([this] { ReleaseWaitingReaders(); });
       break;
     case OddKind::Device: {
-      std::filesystem::create_symlink("/dev/zero", path);
+      // Where the machine allows it (as root), the link names a node of the test's own with the
+      // numbers of /dev/zero: the machine's /dev/zero is shared with every process, and one with
+      // root's rights that saves through a link may have put a regular file in its place.
+      const std::string node = path + ".zero";
+      const bool own = ::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+      std::filesystem::create_symlink(own ? node : "/dev/zero", path);
+      struct stat named {};
+      if (::stat(path.c_str(), &named) != 0 || !S_ISCHR(named.st_mode)) {
+        throw std::runtime_error(path + " names no character device");
+      }
       // Reading it without end now fails with an allocation error instead.
       ::getrlimit(RLIMIT_DATA, &oldLimit_);
       const rlimit cap{DataBytes() + kMemoryAllowance, oldLimit_.rlim_max};

@@ -13,7 +13,7 @@
 
 enum class OddKind {
   Fifo,    // a named pipe nobody writes to
-  Device,  // a link to /dev/zero, endless zeros
+  Device,  // a link to an endless source of zeros (/dev/zero or a node like it)
   Folder,  // a folder with a file in it
 };
 
