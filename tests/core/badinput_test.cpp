@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "core/Unit1.h"
@@ -66,13 +65,9 @@ TEST_F(BadInput, LanguageFilesOfRandomBytesGiveTheGermanDefaults) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// A language file of the given size: zero bytes (a hole, not written to the disk), then a key at
-// the very end.
+// A language file of the given size, mostly a hole, with a key at the very end.
 void WriteLanguageFile(const std::string& file, std::uint64_t size) {
-  const std::string key = "\n[Form1]\n#02 =Los\n";
-  WriteFile(file, "");
-  std::filesystem::resize_file(file, size - key.size());
-  std::ofstream(file, std::ios::binary | std::ios::app) << key;
+  WriteSparseFile(file, size, "\n[Form1]\n#02 =Los\n");
 }
 
 TEST_F(BadInput, LanguageFileOf1MegabyteIsReadToItsEnd) {

@@ -1,8 +1,9 @@
 // Crash safety of saving: a process that saves the settings over and over is killed with
 // SIGKILL at random moments. After every kill the settings file is complete: every key there,
-// each with its old or its new value, nothing cut. (The new file gets a name only just before
-// it is renamed into place; a kill between the two steps may leave it beside the settings
-// file, where it does no harm.)
+// each with its old or its new value, nothing cut; and since a save writes all keys in one pass,
+// it is the whole old or the whole new file. (The new file gets a name only just before it is
+// renamed into place; a kill between the two steps may leave it beside the settings file, where
+// it does no harm.)
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

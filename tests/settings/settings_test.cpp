@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <regex>
@@ -589,12 +588,9 @@ TEST_P(LinkedSettingsFile, IsWrittenThroughTheLinkWhichStays) {
 INSTANTIATE_TEST_SUITE_P(Cases, LinkedSettingsFile, ::testing::ValuesIn(kLinks),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A settings file of the size: zero bytes (a hole, not written to the disk) and a key at the end.
+// A settings file of the size, mostly a hole, with a key at the end.
 void WriteSparseSettingsFile(const std::string& file, std::uint64_t size) {
-  const std::string key = "\n[Einstellungen]\n#12=Hallo\n";
-  WriteFile(file, "");
-  std::filesystem::resize_file(file, size - key.size());
-  std::ofstream(file, std::ios::binary | std::ios::app) << key;
+  WriteSparseFile(file, size, "\n[Einstellungen]\n#12=Hallo\n");
 }
 
 TEST_F(Settings, FileOver1MbCountsAsDamagedAndIsLeftAsItIs) {

@@ -21,6 +21,12 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+void WriteSparseFile(const std::string& path, std::uint64_t size, const std::string& tail) {
+  WriteFile(path, "");
+  std::filesystem::resize_file(path, size - tail.size());
+  std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+}
+
 SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second) {
   SYSTEMTIME t{};
   t.wYear = static_cast<WORD>(year);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,9 @@
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// A file of `size` bytes: zero bytes (a hole, not written to the disk), then `tail` at the very
+// end.
+void WriteSparseFile(const std::string& path, std::uint64_t size, const std::string& tail);
 
 SYSTEMTIME Moment(int year, int month, int day, int hour, int minute, int second = 0);
 
