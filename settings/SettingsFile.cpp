@@ -64,7 +64,7 @@ Setting MessageLine(const char* key, TMemo* memo, std::size_t index) {
 // The first line, the language's default while the file holds none.
 Setting FirstMessageLine(const char* key, TMemo* memo) {
   const Setting line = MessageLine(key, memo, 0);
-  return {[line, key, memo](const TIniFile& ini) {
+  return {[line, key, memo](const TCustomIniFile& ini) {
             wakeUpByLanguage = !ini.ValueExists(kSection, key);
             if (wakeUpByLanguage) {
               memo->SetLine(0, TextWakeUp);

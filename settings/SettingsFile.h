@@ -38,7 +38,7 @@ std::string StoredLanguageName();
 // counts as missing: the file it names is created, as the save writes through the link.
 void CreateSettingsFile();
 // Writes the eleven keys from the controls, in order, then the password digest under "#22"
-// (wake/Password.h), all in one pass over the file. A failure throws and ends the save with nothing written: among
-// others a file that is there but cannot be read whole (it is never replaced, so its content is
-// not lost) and anything but a regular file in its place (whatever a link there names).
+// (wake/Password.h), all in one pass over the file. A failure throws and ends the save with nothing
+// written: among others a file that is there but cannot be read whole (it is never replaced, so its
+// content is not lost) and anything but a regular file in its place (whatever a link there names).
 void WriteSettings(const std::string& languageName);

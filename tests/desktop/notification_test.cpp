@@ -143,12 +143,16 @@ TEST_F(RealNotifications, ClicksOnNumbersNeverHandedOutAreDropped) {
   StartService({QStringLiteral("--click-ahead")});
   BootWithDesktopNotifications();
   Form1->Tray->Click();
+  const std::string line = "Zumbel\tALARM!\t2\tstop\t1\n";
   RingNow();
+  ASSERT_TRUE(WaitFor([this] { return !Log().empty(); })) << "no notification";
   AllAnswered();
-  // The next notification gets the number clicked before anyone could see it.
+  RingOut();
+  // The next notification, which takes the place of the first, gets the number clicked before
+  // anyone could see it.
   RingNow();
+  ASSERT_TRUE(WaitFor([&] { return Log() == line + "closed\t1\n" + line; })) << "log: " << Log();
   AllAnswered();
-  EXPECT_EQ(Log(), "Zumbel\tALARM!\t2\tstop\t1\nZumbel\tALARM!\t2\tstop\t1\n");
   EXPECT_FALSE(Form1->Visible());
 }
 
