@@ -17,10 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
-#include <thread>
 
 #include "platform/forms/Menus.h"
 #include "platform/forms/QtBridge.h"
@@ -385,13 +382,6 @@ namespace platform {
 
 QtRuntime::QtRuntime(int& argc, char** argv) {
   if (QApplication::instance()) return;
-  // Reading the desktop's font configuration costs about as much as connecting to the display
-  // (FONTTHREAD_MS ms of the start-up, bench/RESULTS.md), so it runs on another core meanwhile.
-  // Safe: the thread calls nothing but FcInit, whose set-up fontconfig guards itself (the
-  // configuration is installed once, atomically; a caller that comes second takes the one
-  // installed), and it is joined before this constructor returns, so it never runs beside the
-  // program's own code.
-  const std::jthread fonts([] { FcInit(); });
   app_ = std::make_unique<QApplication>(argc, argv);
 }
 
