@@ -275,7 +275,7 @@ void TForm1::NameDisplay() {
     return value;
   };
   const int days = number(Tage);
-  char clock[32];
+  char clock[40];  // room for three full ints
   std::snprintf(clock, sizeof clock, "%d:%02d:%02d", number(HOU), number(MIN), number(SEC));
   Timer->SetAccessibleName(IntToStr(days) + " " + (days == 1 ? TextOneDay : TextDays) + ", " +
                            clock);

@@ -2,11 +2,22 @@
 // display and the tray hint show.
 #pragma once
 
+#include <QWidget>
+
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Unit1.h"
 #include "tests/support/TempDir.h"
+
+// The ways a user ends the program: Exit in the main menu, Exit in the tray menu, the close box.
+inline const std::pair<const char*, std::function<void()>> kExitCommands[] = {
+    {"exit_menu", [] { Form1->Exit1->Click(); }},
+    {"tray_menu_exit", [] { Form1->Exit2->Click(); }},
+    {"close_box", [] { Form1->Widget()->close(); }},
+};
 
 class Alarm : public BootedTest {
  protected:

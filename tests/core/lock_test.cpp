@@ -431,12 +431,7 @@ namespace {
 // program running and the alarm locked; the right password ends the program, and the alarm with
 // it. Asked to stop in between, the right password stops and the program runs on.
 TEST_F(Password, ExitWhileLockedEndsOnlyWithThePassword) {
-  const std::pair<const char*, std::function<void()>> exits[] = {
-      {"exit_menu", [] { Form1->Exit1->Click(); }},
-      {"tray_menu_exit", [] { Form1->Exit2->Click(); }},
-      {"close_box", [] { Form1->Widget()->close(); }},
-  };
-  for (const auto& [name, exit] : exits) {
+  for (const auto& [name, exit] : kExitCommands) {
     Boot();
     ProtectWith("Geheim");
     Span(0, 0, 1, 0);

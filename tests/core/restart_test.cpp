@@ -252,12 +252,7 @@ TEST_F(Restart, TheAutostartEntryLivesAsLongAsTheAlarm) {
 
 // Exit and the close box ask before they end an armed alarm: No keeps it, Yes disarms it.
 TEST_F(Restart, EndingTheProgramWithAnArmedAlarmAsksFirst) {
-  const std::pair<const char*, std::function<void()>> exits[] = {
-      {"exit_menu", [] { Form1->Exit1->Click(); }},
-      {"tray_menu_exit", [] { Form1->Exit2->Click(); }},
-      {"close_box", [] { Form1->Widget()->close(); }},
-  };
-  for (const auto& [name, exit] : exits) {
+  for (const auto& [name, exit] : kExitCommands) {
     Boot();
     Span(0, 0, 1, 0);
     Form1->Start->Click();
