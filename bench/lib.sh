@@ -65,6 +65,7 @@ measure_cpu_in_turns() {
 start_two_hours() {
   local folder=$1
   shift
+  forget_alarm "$folder"
   new_session
   env "${session[@]}" "$@" QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy "$folder/zumbel" \
     >/dev/null 2>&1 &
@@ -75,6 +76,10 @@ start_two_hours() {
   click_in_main 122 180 # the hours field of the span
   xdotool key ctrl+a type 2
 }
+
+# An alarm that a program killed while counting left in its folder would come back with the next
+# start of that folder and count there.
+forget_alarm() { rm -f "$1/Wecker.ini"; }
 
 # How often the threads of a process were scheduled to run during the given seconds (the third
 # field of each thread's schedstat), summed over the threads that lived through the whole time and
