@@ -131,7 +131,8 @@ void TForm1::RestoreAlarm() {
     // Due while the program was not running: it rings now, and says since when.
     dueSince_ = TextDueSince + " " + LocalDateTime(state->ringAtMs);
     ShowTimeLeft(0);
-    Ring();
+    // Once the main window has appeared, so that the wake message stands in front of it.
+    RunLater([this] { Ring(); });
     return;
   }
   if (state->mode == TAlarmState::Mode::Moment) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -124,6 +125,11 @@ void TControl::BringToFront() {
 
 void TControl::Click() {
   OnClick(this);
+}
+
+void TControl::RunLater(std::function<void()> handler) {
+  if (!widget_) return;
+  QTimer::singleShot(0, widget_, [handler = std::move(handler)] { platform::Dispatch(handler); });
 }
 
 void TControl::FontChanged() {

@@ -1,6 +1,7 @@
 // Controls: the common properties of everything drawn on a form.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ class TControl : public TComponent {
 
   // Runs OnClick with this control as sender, as a click of the user does.
   virtual void Click();
+  // Runs the handler (as an event handler, platform::Dispatch) once the event loop has finished
+  // what it does now, a window being shown for one; never once the control is gone.
+  void RunLater(std::function<void()> handler);
 
   // The widget that draws this control (platform internals and tests that need Qt).
   QWidget* Widget() const { return widget_; }

@@ -84,6 +84,8 @@ TEST_F(Restart, AnAlarmDueWhileTheProgramWasNotRunningRingsAtOnceAndSaysSinceWhe
   Form1->Start->Click();  // at 12:00:00, due at 12:01:01
 
   RestartLater(60 * 60 * 1000);
+  // It rings once the main window is up.
+  platform::testing::ProcessEvents();
   EXPECT_TRUE(Plays());
   EXPECT_FALSE(Form1->Timer1->Enabled());
   EXPECT_TRUE(Form4->Visible());
