@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,11 +46,31 @@ QWidget* ParentWidget(TComponent* owner) {
 
 namespace {
 
+// The colour a widget's parent shows at the widget's centre, the parent drawn without its
+// children.
+QColor ColourBehind(const QWidget* widget) {
+  QWidget* parent = widget->parentWidget();
+  if (!parent) return widget->palette().color(QPalette::Window);
+  QImage pixel(1, 1, QImage::Format_RGB32);
+  const QPoint centre = widget->geometry().center();
+  parent->render(&pixel, QPoint(), QRegion(centre.x(), centre.y(), 1, 1),
+                 QWidget::DrawWindowBackground);
+  return pixel.pixelColor(0, 0);
+}
+
 // A label that reports a click of the left mouse button released over it, or of Space while it
-// has the keyboard focus, which it shows with a focus frame.
+// has the keyboard focus, which it shows with a focus frame. An opaque one fills its rectangle
+// with the colour its parent shows there (found once, again after a change of palette or
+// style), so that a new caption repaints the label alone and not the parent behind it.
 class ClickableLabel : public QLabel {
  public:
   ClickableLabel(QWidget* parent, TControl* control) : QLabel(parent), control_(control) {}
+
+  void SetOpaque(bool opaque) {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    fill_ = QColor();
+    update();
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -65,7 +86,16 @@ class ClickableLabel : public QLabel {
     }
     control_->Click();
   }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+      fill_ = QColor();
+    QLabel::changeEvent(event);
+  }
   void paintEvent(QPaintEvent* event) override {
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+      if (!fill_.isValid()) fill_ = ColourBehind(this);
+      QPainter(this).fillRect(rect(), fill_);
+    }
     QLabel::paintEvent(event);
     if (!hasFocus()) return;
     QPainter painter(this);
@@ -77,6 +107,7 @@ class ClickableLabel : public QLabel {
 
  private:
   TControl* control_;
+  QColor fill_;
 };
 
 }  // namespace
@@ -93,6 +124,10 @@ void TLabel::CaptionChanged() {
   static_cast<QLabel*>(Widget())->setText(ToQ(Caption()));
   Fit();
   OnChange(this);
+}
+
+void TLabel::SetTransparent(bool transparent) {
+  static_cast<ClickableLabel*>(Widget())->SetOpaque(!transparent);
 }
 
 void TLabel::FontChanged() {
@@ -517,6 +552,9 @@ class SpinBox : public QAbstractSpinBox {
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
+    // The editor fills its own background, the box's base colour under it anyway, so a new value
+    // repaints the editor alone rather than the box and the group box behind it.
+    lineEdit()->setAutoFillBackground(true);
   }
   QValidator::State validate(QString& input, int& /*pos*/) const override {
     for (const QChar c : input) {

@@ -12,6 +12,10 @@
 class TLabel : public TWinControl {
  public:
   explicit TLabel(TComponent* owner);
+  // A label that is not transparent fills its rectangle with the colour its parent shows behind
+  // it, so it looks the same, and a new caption repaints the label alone, not the parent.
+  // Transparent by default.
+  void SetTransparent(bool transparent);
 
   // Runs after each change of the caption.
   TNotifyEvent OnChange;

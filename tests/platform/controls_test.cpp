@@ -3,8 +3,10 @@
 
 #include <QAbstractSpinBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -465,6 +467,38 @@ TEST_F(FormLibrary, CountdownFieldsShowTheirTextAndSpinEditsTheirValue) {
     const int value = static_cast<int>(i % 60);
     spin->SetValue(value);
     EXPECT_EQ(spin->Widget()->findChild<QLineEdit*>()->text().toInt(), value);
+  }
+}
+
+// The countdown's fields repaint alone: an opaque label and a spin edit's editor fill their own
+// background, and look just as they would with what lies behind them showing through, on the
+// default palette and on a dark one.
+TEST_F(FormLibrary, OpaqueFieldsLookAsTransparentOnes) {
+  auto* group = Make<TGroupBox>(form, {10, 10, 130, 80});
+  auto* label = Make<TLabel>(group, {5, 8, 72, 36}, "000 :");
+  label->Font()->Set("Arial", 32);
+  auto* spin = MakeSpin(group, {60, 48, 41, 26}, 0, 59, 0, 0);
+  QLineEdit* editor = spin->Widget()->findChild<QLineEdit*>();
+  form->Show();
+  const auto shown = [group] { return group->Widget()->grab().toImage(); };
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+  const QPalette palettes[] = {form->Widget()->palette(), dark};
+  label->SetTransparent(true);
+  editor->setAutoFillBackground(false);
+  std::vector<QImage> transparent;
+  for (const QPalette& palette : palettes) {
+    form->Widget()->setPalette(palette);
+    transparent.push_back(shown());
+  }
+  label->SetTransparent(false);
+  editor->setAutoFillBackground(true);
+  for (std::size_t i = 0; i < std::size(palettes); ++i) {
+    form->Widget()->setPalette(palettes[i]);
+    EXPECT_TRUE(shown() == transparent[i])
+        << "Window " << palettes[i].color(QPalette::Window).name().toStdString();
   }
 }
 
