@@ -382,7 +382,15 @@ namespace platform {
 
 QtRuntime::QtRuntime(int& argc, char** argv) {
   if (QApplication::instance()) return;
+  // Forms repaint a few small controls at a time, a clock's field every second. On X11 a
+  // shared-memory image costs a round trip to the server before each such repaint; the pixels
+  // sent over the socket cost both sides less (23.7 and 25.8 % of a counting program's CPU in two
+  // side-by-side runs, and less for the X server too). Qt reads the setting only while it
+  // connects to the display, and programs started from here do not inherit it.
+  const bool setHere = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  if (setHere) qputenv("QT_XCB_NO_MITSHM", "1");
   app_ = std::make_unique<QApplication>(argc, argv);
+  if (setHere) qunsetenv("QT_XCB_NO_MITSHM");
 }
 
 QtRuntime::~QtRuntime() = default;
