@@ -11,6 +11,7 @@
 
 #include "core/Unit1.h"
 #include "tests/support/TempDir.h"
+#include "wake/Unit5.h"
 
 // The ways a user ends the program: Exit in the main menu, Exit in the tray menu, the close box.
 inline const std::pair<const char*, std::function<void()>> kExitCommands[] = {
@@ -59,6 +60,19 @@ class Alarm : public BootedTest {
            Form1->SEC->Caption();
   }
   std::string LastTip() const { return platform::testing::NotifyIcons().back().data.szTip; }
+  // Stop on a locked alarm asks for the password: a wrong one leaves the alarm locked, the right
+  // one ends the lock and the countdown.
+  void StopWithWrongThenRightPassword(const std::string& wrong, const std::string& right) {
+    Form1->Stop->Click();
+    ASSERT_TRUE(Form5->Visible());
+    TypeInto(Form5->pw, wrong);
+    Form5->OK->Click();
+    EXPECT_TRUE(Form1->Locked());
+    TypeInto(Form5->pw, right);
+    Form5->OK->Click();
+    EXPECT_FALSE(Form1->Locked());
+    EXPECT_FALSE(Form1->Timer1->Enabled());
+  }
 };
 
 class Calendar : public Alarm {

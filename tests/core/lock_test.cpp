@@ -408,15 +408,7 @@ TEST_P(LockHolds, AgainstEveryControlAndCommand) {
     EXPECT_NE(file.find("#22=" + record), std::string::npos);
   }
 
-  Form1->Stop->Click();
-  ASSERT_TRUE(Form5->Visible());
-  TypeInto(Form5->pw, "anders");
-  Form5->OK->Click();
-  EXPECT_TRUE(Form1->Locked());
-  TypeInto(Form5->pw, "Geheim");
-  Form5->OK->Click();
-  EXPECT_FALSE(Form1->Locked());
-  EXPECT_FALSE(Form1->Timer1->Enabled());
+  StopWithWrongThenRightPassword("anders", "Geheim");
   EXPECT_FALSE(platform::testing::Terminated());
 }
 

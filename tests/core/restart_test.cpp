@@ -161,15 +161,7 @@ TEST_F(Restart, ALockedAlarmComesBackLockedWithItsPassword) {
   RestartLater(60 * 1000);
   EXPECT_TRUE(Form1->Locked());
   EXPECT_TRUE(Form1->Timer1->Enabled());
-  Form1->Stop->Click();
-  EXPECT_TRUE(Form5->Visible());
-  TypeInto(Form5->pw, "geheim");
-  Form5->OK->Click();
-  EXPECT_TRUE(Form1->Locked());
-  TypeInto(Form5->pw, "Geheim");
-  Form5->OK->Click();
-  EXPECT_FALSE(Form1->Locked());
-  EXPECT_FALSE(Form1->Timer1->Enabled());
+  StopWithWrongThenRightPassword("geheim", "Geheim");
 }
 
 TEST_F(Restart, AStoppedAlarmDoesNotComeBack) {
