@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/base/DynamicLibrary.h"
+#include "platform/base/SysUtils.h"
 #include "update/UpdateConfig.h"
 
 std::string UpdatePublisherKey = kBuildUpdateKey;
@@ -138,11 +139,5 @@ std::optional<std::string> FileSha256(int file) {
   if (crypto->EVP_DigestFinal_ex(context.get(), digest, &size) != 1 || size != sizeof digest) {
     return std::nullopt;
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char byte : digest) {
-    text += kHex[byte >> 4];
-    text += kHex[byte & 0x0F];
-  }
-  return text;
+  return HexText(digest);
 }

@@ -61,16 +61,6 @@ const CryptoLibrary* Crypto() {
   return it->second ? &*it->second : nullptr;
 }
 
-std::string Hex(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0f];
-  }
-  return text;
-}
-
 std::optional<Bytes> FromHex(const std::string& text) {
   if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdef") != std::string::npos)
     return std::nullopt;
@@ -135,7 +125,8 @@ std::optional<std::string> SaltedRecord(const std::string& password) {
     return std::nullopt;
   const auto hash = Derive(password, salt, kIterations);
   if (!hash) return std::nullopt;
-  return std::string(kScheme) + ":" + IntToStr(kIterations) + ":" + Hex(salt) + ":" + Hex(*hash);
+  return std::string(kScheme) + ":" + IntToStr(kIterations) + ":" + HexText(salt) + ":" +
+         HexText(*hash);
 }
 
 // Compares every byte, however early they differ.

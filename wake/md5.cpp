@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/SysUtils.h"
+
 namespace {
 
 // Per-round shift amounts and the sine-derived constants T[i] = floor(2^32 * |sin(i + 1)|).
@@ -91,12 +93,5 @@ std::array<std::uint8_t, 16> Md5(const std::string& bytes) {
 }
 
 std::string DigestText(const std::string& text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(32);
-  for (const std::uint8_t byte : Md5(text)) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-  }
-  return out;
+  return HexText(Md5(text));
 }

@@ -75,6 +75,17 @@ std::string IntToStr(long long value) {
   return std::to_string(value);
 }
 
+std::string HexText(std::span<const unsigned char> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (const unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0F];
+  }
+  return text;
+}
+
 namespace {
 
 int DigitValue(char c, int base) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 // The folder part of a path with its trailing separator ("/a/b/c.txt" gives "/a/b/").
@@ -25,6 +26,8 @@ std::string GetEnvironmentVariable(const std::string& name);
 std::string Trim(const std::string& text);
 
 std::string IntToStr(long long value);
+// The bytes as lowercase hexadecimal digits, two for each byte.
+std::string HexText(std::span<const unsigned char> bytes);
 // A whole number, optionally signed, in decimal or in hexadecimal after "$", "x" or "0x" (the x
 // in either case), in the range of a 32-bit integer (hexadecimal up to $FFFFFFFF, read as the
 // two's complement). Blanks may lead; nothing may follow.
